@@ -33,7 +33,8 @@ constexpr int ARCHIVE_CANNOT_OPEN = 1;  // missing folder, held open elsewhere, 
 constexpr int ARCHIVE_NOT_WAV = 2;      // not empty and not an archive of this kind
 constexpr int ARCHIVE_OTHER_RATE = 3;   // an archive recorded at another sample rate
 constexpr int ARCHIVE_WRITE_FAILED = 4; // a block could not be written in full
-constexpr int ARCHIVE_FULL = 5;         // a block would take the file past 4 GiB
+constexpr int ARCHIVE_FULL = 5;         // 4 GiB reached, and no next file could be opened
+constexpr int ARCHIVE_NEXT_FILE = 6;    // done, in the next file of the sequence (ArchivePath)
 
 // The header record as it stands in the file that is open.
 extern WavHeader gWavHeader;
@@ -45,10 +46,20 @@ void StampWavHeader(uint32_t rate, uint32_t fileLength);
 // an existing file, when appending at rate.
 int CheckWavHeader(const WavHeader& found, uint32_t rate);
 
+// The file after `path` in its sequence: output.wav, output-2.wav, output-3.wav,
+// ...; a name without an extension gets -2, -3 at its end. False if the name
+// would not fit in `size` characters with its terminator.
+bool NextArchiveName(const char* path, char* next, uint32_t size);
+
 // An empty path opens nothing and is not an error: nothing is stored, and
 // ArchivePosition gives 0. On ARCHIVE_OTHER_RATE, foundRate is the archive's.
+// An archive with no room for another block is left for the next file of its
+// sequence (ARCHIVE_NEXT_FILE); so is a full one when a block does not fit.
+// Every block and the header that claims it are flushed to the disk in turn.
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
 int AppendBlock(const StereoBlock& block);
 uint32_t ArchivePosition();
+// The path of the file being written, or of the last one.
+const char* ArchivePath();
 int FinaliseArchive(uint32_t rate);
 void CloseArchive();

@@ -2,12 +2,23 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace {
 
+// Far more files than a week of recording fills; a bound for a folder that
+// holds nothing but foreign files of the same names.
+constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
+
 HANDLE gFile = INVALID_HANDLE_VALUE;
+char gPath[256];
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
 uint32_t gLength;
+
+bool HasRoomForBlock(uint32_t length) {
+    return uint64_t{length} + sizeof(StereoBlock) <= UINT32_MAX;
+}
 
 bool MoveTo(uint32_t offset) {
     LARGE_INTEGER distance;
@@ -15,9 +26,12 @@ bool MoveTo(uint32_t offset) {
     return SetFilePointerEx(gFile, distance, nullptr, FILE_BEGIN) != 0;
 }
 
+// Write-through is not honoured everywhere, so every write is flushed before
+// anything that depends on it is written.
 bool WriteAt(uint32_t offset, const void* data, DWORD size) {
     DWORD written = 0;
-    return MoveTo(offset) && WriteFile(gFile, data, size, &written, nullptr) && written == size;
+    return MoveTo(offset) && WriteFile(gFile, data, size, &written, nullptr) && written == size &&
+           FlushFileBuffers(gFile);
 }
 
 // The audio is always on the disk before the header that claims it.
@@ -51,21 +65,20 @@ int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
         foundRate = found.sampleRate;
         return status;
     }
-    gWavHeader = found;
     const uint32_t whole = static_cast<uint32_t>(size - (size - WAV_HEADER_SIZE) % 4);
-    if (whole != size && !(MoveTo(whole) && SetEndOfFile(gFile))) {
+    if (!HasRoomForBlock(whole)) {
+        return ARCHIVE_FULL;
+    }
+    gWavHeader = found;
+    if (whole != size && !CutBack(whole)) {
         return ARCHIVE_WRITE_FAILED;
     }
     gLength = whole;
     return ARCHIVE_OK;
 }
 
-} // namespace
-
-int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
-    if (path[0] == '\0') {
-        return ARCHIVE_OK;
-    }
+// Opens the one file at path, or nothing and says why.
+int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     // No sharing: nobody else reads or writes the archive while it is open.
     gFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -90,12 +103,54 @@ int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     return status;
 }
 
+// The first file after gPath in its sequence that is new, or an archive at
+// the rate with room for a block. Any other file is passed over untouched.
+int OpenNextFile(uint32_t rate) {
+    char name[sizeof gPath];
+    memcpy(name, gPath, sizeof name);
+    for (uint32_t tries = 0; tries < MOST_FILES_IN_SEQUENCE; tries++) {
+        char next[sizeof name];
+        if (!NextArchiveName(name, next, sizeof next)) {
+            break;
+        }
+        memcpy(name, next, sizeof name);
+        const bool isNew = GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
+        uint32_t foundRate = 0;
+        if (OpenFile(name, rate, foundRate) == ARCHIVE_OK) {
+            memcpy(gPath, name, sizeof gPath);
+            return ARCHIVE_NEXT_FILE;
+        }
+        if (isNew) {
+            break; // not even a new file can be made here
+        }
+    }
+    return ARCHIVE_FULL;
+}
+
+} // namespace
+
+int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
+    strncpy(gPath, path, sizeof gPath - 1);
+    if (gPath[0] == '\0') {
+        return ARCHIVE_OK;
+    }
+    const int status = OpenFile(gPath, rate, foundRate);
+    return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
+}
+
 int AppendBlock(const StereoBlock& block) {
     if (gFile == INVALID_HANDLE_VALUE) {
         return ARCHIVE_OK;
     }
-    if (uint64_t{gLength} + sizeof block > UINT32_MAX) {
-        return ARCHIVE_FULL;
+    int moved = ARCHIVE_OK;
+    if (!HasRoomForBlock(gLength)) {
+        // The full file's header is already true; the block goes whole into
+        // the next file.
+        CloseFile();
+        moved = OpenNextFile(gWavHeader.sampleRate);
+        if (moved != ARCHIVE_NEXT_FILE) {
+            return moved;
+        }
     }
     const uint32_t before = gLength;
     if (!WriteAt(before, &block, sizeof block) || !WriteHeader(before + sizeof block)) {
@@ -104,11 +159,15 @@ int AppendBlock(const StereoBlock& block) {
         return ARCHIVE_WRITE_FAILED;
     }
     gLength = before + sizeof block;
-    return ARCHIVE_OK;
+    return moved;
 }
 
 uint32_t ArchivePosition() {
     return gFile == INVALID_HANDLE_VALUE ? 0 : gLength;
+}
+
+const char* ArchivePath() {
+    return gPath;
 }
 
 int FinaliseArchive(uint32_t rate) {

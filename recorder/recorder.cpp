@@ -3,6 +3,7 @@
 
 #include "archive/archive.h"
 #include "capture/capture.h"
+#include "caption.h"
 #include "signal/signal.h"
 
 #include <windows.h>
@@ -43,31 +44,31 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
     char text[512];
     switch (status) {
     case ARCHIVE_CANNOT_OPEN:
-        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s", gPath);
+        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s", ArchivePath());
         break;
     case ARCHIVE_NOT_WAV:
         snprintf(text, sizeof text,
                  "This file is not an archive of 16-bit stereo WAV audio, and has been left as "
                  "it is:\n%s",
-                 gPath);
+                 ArchivePath());
         break;
     case ARCHIVE_OTHER_RATE:
         snprintf(text, sizeof text,
                  "This archive holds audio recorded at %u Hz, not %u Hz, and has been left as "
                  "it is:\n%s\nRecord at %u Hz to add to it, or choose another file.",
-                 foundRate, gSelectedRate, gPath, foundRate);
+                 foundRate, gSelectedRate, ArchivePath(), foundRate);
         break;
     case ARCHIVE_FULL:
         snprintf(text, sizeof text,
                  "Recording stopped: the archive has reached the 4 GB limit of a WAV file. "
                  "Everything recorded is kept in:\n%s",
-                 gPath);
+                 ArchivePath());
         break;
     default:
         snprintf(text, sizeof text,
                  "Recording stopped: the archive could not be written (is the disk full?). "
                  "Everything recorded up to the last whole block is kept in:\n%s",
-                 gPath);
+                 ArchivePath());
         break;
     }
     MessageBoxA(window, text, CAPTION, MB_OK);
@@ -90,13 +91,17 @@ void Start(HWND window) {
     GetDlgItemTextA(window, ID_FILE_NAME, gPath, 255);
     uint32_t foundRate = 0;
     const int status = OpenArchive(gPath, gSelectedRate, foundRate);
-    if (status != ARCHIVE_OK) {
+    if (status != ARCHIVE_OK && status != ARCHIVE_NEXT_FILE) {
         StopCapture();
         ReportArchiveProblem(window, status, foundRate);
         return;
     }
+    if (status == ARCHIVE_NEXT_FILE) {
+        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+    }
     ShowButtons(window, RECORDING);
     gState = RECORDING;
+    WatchRecording(window, gSelectedRate, gPath[0] == '\0');
 }
 
 // Returns what finalising the archive gave.
@@ -104,6 +109,7 @@ int Stop(HWND window) {
     ShowButtons(window, IDLE);
     gState = IDLE;
     StopCapture();
+    EndWatch(window);
     const int status = FinaliseArchive(gSelectedRate);
     SetDlgItemTextA(window, ID_LEFT_LEVEL, "");
     return status;
@@ -121,20 +127,27 @@ void Close(HWND window) {
 }
 
 void HandleBlock(HWND window, LPARAM tag) {
-    if (gState != RECORDING || tag < 1 || tag > 4) {
+    if (gState != RECORDING) {
         return;
     }
-    // The position before this block is appended; the buffer goes back to
-    // the device before the block is worked on.
+    // The buffer goes back to the device before the block is worked on.
+    const bool arrived = RequeueBuffer(tag, static_cast<DWORD>(GetMessageTime())) == CAPTURE_BLOCK;
+    NoteBlock(window, arrived);
+    if (!arrived) {
+        return;
+    }
+    // The position before this block is appended.
     SetDlgItemTextA(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
-    RequeueBuffer(tag);
     const StereoStats stats = ConditionBlock(gWorkBlock, gLeftTracker, gRightTracker);
     SetDlgItemTextA(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
     SetDlgItemTextA(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
     SetDlgItemTextA(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
     SetDlgItemTextA(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
     const int status = AppendBlock(gWorkBlock);
-    if (status != ARCHIVE_OK) {
+    if (status == ARCHIVE_NEXT_FILE) {
+        // Stop and the next Start go on in the file being written.
+        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+    } else if (status != ARCHIVE_OK) {
         Stop(window);
         ReportArchiveProblem(window, status, 0);
     }
@@ -179,6 +192,11 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_USER:
         if (wParam == BLOCK_READY_MARK) {
             HandleBlock(window, lParam);
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == WATCH_TIMER) {
+            CheckForSilence(window);
         }
         break;
     }

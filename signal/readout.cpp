@@ -35,3 +35,19 @@ const char* FormatElapsed(uint32_t position, uint32_t rate) {
     snprintf(gText, sizeof gText, "%u:%u", seconds / 60, seconds % 60);
     return gText;
 }
+
+const char* FormatCaption(const CaptionFacts& facts) {
+    if (facts.silent) {
+        snprintf(gText, sizeof gText, "Harkwell - no audio for %u s", facts.silentSeconds);
+    } else if (facts.monitoring) {
+        snprintf(gText, sizeof gText, "Harkwell - monitoring, nothing is stored");
+    } else if (facts.gaps > 0) {
+        // Tenths of a second, rounded to the nearest.
+        const uint32_t tenths = static_cast<uint32_t>((uint64_t{facts.lostMs} + 50) / 100);
+        snprintf(gText, sizeof gText, "Harkwell - %u gap%s, %u.%u s lost", facts.gaps,
+                 facts.gaps == 1 ? "" : "s", tenths / 10, tenths % 10);
+    } else {
+        snprintf(gText, sizeof gText, "Harkwell");
+    }
+    return gText;
+}

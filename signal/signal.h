@@ -40,7 +40,18 @@ struct ClipMaxima {
 
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
+// What the window's caption tells, the most urgent first: audio not arriving,
+// a recording that stores nothing, then the audio lost so far.
+struct CaptionFacts {
+    bool silent; // no block for three block periods: for silentSeconds
+    uint32_t silentSeconds;
+    bool monitoring; // recording with no file
+    uint32_t gaps;
+    uint32_t lostMs;
+};
+
 // Each text is made in one shared buffer and stays valid until the next call.
 const char* FormatLevel(const ChannelStats& stats);
 const char* FormatClipMaximum(int32_t& maximum, const ChannelStats& stats);
 const char* FormatElapsed(uint32_t position, uint32_t rate);
+const char* FormatCaption(const CaptionFacts& facts);

@@ -49,7 +49,7 @@ TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
         ASSERT_NE(tag, 0) << "no block " << n;
         tags.push_back(tag);
         memset(&gWorkBlock, 0x55, sizeof gWorkBlock);
-        RequeueBuffer(tag);
+        EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
         // The null device records silence: the copy replaced the pattern.
         EXPECT_EQ(gWorkBlock.frames[0].left, 0);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0);
@@ -70,7 +70,7 @@ TEST_F(CaptureTest, StopPostsNothingForAPartlyFilledBuffer) {
 TEST_F(CaptureTest, RequeueOfAnUnknownTagChangesNothing) {
     memset(&gWorkBlock, 0x33, sizeof gWorkBlock);
     for (LPARAM tag : {0, 5, -1}) {
-        RequeueBuffer(tag);
+        EXPECT_EQ(RequeueBuffer(tag, 0), CAPTURE_NOTHING);
         EXPECT_EQ(gWorkBlock.frames[0].left, 0x3333);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0x3333);
     }
