@@ -30,8 +30,8 @@ void Record(const std::string& path, uint32_t rate, int16_t first, int16_t count
     }
 }
 
-// The header describes exactly the file, and block n sits where it should.
-void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks) {
+// The header describes exactly the file, and holds blocks first, first + 1, ...
+void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks, int16_t first = 1) {
     const std::vector<unsigned char> bytes = ReadAll(path);
     const uint32_t length = 44 + blocks * BLOCK;
     ASSERT_EQ(bytes.size(), length);
@@ -44,13 +44,13 @@ void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks) {
     EXPECT_EQ(header.channels, 2);
     EXPECT_EQ(header.bitsPerSample, 16);
     EXPECT_EQ(CheckWavHeader(header, rate), ARCHIVE_OK);
-    for (int16_t n = 1; n <= blocks; n++) {
-        const uint32_t at = 44 + (n - 1) * BLOCK;
-        StereoFrame first, last;
-        memcpy(&first, &bytes[at], 4);
-        memcpy(&last, &bytes[at + BLOCK - 4], 4);
-        EXPECT_EQ(first.left, n);
-        EXPECT_EQ(last.right, -n);
+    for (int16_t i = 0; i < blocks; i++) {
+        const uint32_t at = 44 + i * BLOCK;
+        StereoFrame start, end;
+        memcpy(&start, &bytes[at], 4);
+        memcpy(&end, &bytes[at + BLOCK - 4], 4);
+        EXPECT_EQ(start.left, first + i);
+        EXPECT_EQ(end.right, -(first + i));
     }
 }
 
@@ -243,24 +243,54 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     ExpectReadBack(copy, 11025, blocks * 32768);
 }
 
-// Sizes never wrap: a block that would take the file past 4294967295 bytes is
-// refused and the file stays as it was. The file is sparse.
-TEST_F(ArchiveTest, BlockPastFourGiBIsRefused) {
+// Sizes never wrap: a block that would take the file past 4294967295 bytes
+// goes whole into the next file of the sequence, passing over a file that is
+// not an archive; the full file keeps a true header. The files are sparse.
+TEST_F(ArchiveTest, FullArchiveGoesOnInTheNextFile) {
     const std::string path = TestPath("huge.wav");
+    const std::string foreign = TestPath("huge-2.wav");
+    const std::string next = TestPath("huge-3.wav");
     const uint32_t length = 4294836220u; // the last whole frame with room for one block
     MakeSparseArchive(path, 8000, length);
+    const std::string notes = "not an archive\r\n";
+    WriteAll(foreign, {notes.begin(), notes.end()});
 
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_OK);
     EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), length + BLOCK);
-    EXPECT_EQ(AppendBlock(NumberedBlock(2)), ARCHIVE_FULL);
-    EXPECT_EQ(ArchivePosition(), length + BLOCK);
+    EXPECT_EQ(AppendBlock(NumberedBlock(2)), ARCHIVE_NEXT_FILE);
+    EXPECT_EQ(ArchivePath(), next);
+    EXPECT_EQ(AppendBlock(NumberedBlock(3)), ARCHIVE_OK);
     EXPECT_EQ(FinaliseArchive(8000), ARCHIVE_OK);
 
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
     EXPECT_EQ(HeaderOf(path).riffSize, length + BLOCK - 8);
+    EXPECT_EQ(ReadAll(foreign), std::vector<unsigned char>(notes.begin(), notes.end()));
+
+    // Back onto the full file: straight on into the one with room.
+    ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
+    EXPECT_EQ(ArchivePath(), next);
+    EXPECT_EQ(AppendBlock(NumberedBlock(4)), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(8000), ARCHIVE_OK);
+    ExpectArchive(next, 8000, 3, 2);
+    ExpectReadBack(next, 8000, 3 * 32768);
+    DeleteFileA(path.c_str());
+}
+
+// When no next file can be made (here its name would be too long), the full
+// file stays as it is and the block is refused.
+TEST_F(ArchiveTest, FullArchiveWithNoPossibleNextFile) {
+    const std::string folder = ProgramFolder() + "test-files\\";
+    const std::string path = TestPath(std::string(254 - 4 - folder.size(), 'n') + ".wav");
+    const uint32_t length = 4294836220u;
+    MakeSparseArchive(path, 8000, length + BLOCK);
+
+    uint32_t foundRate = 0;
+    EXPECT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_FULL);
+    EXPECT_EQ(ArchivePosition(), 0u);
+    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     DeleteFileA(path.c_str());
 }
 

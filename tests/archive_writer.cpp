@@ -1,18 +1,20 @@
-// Appends blocks to an archive until it is killed (or has written 1000).
+// Appends blocks to an archive until it is killed, or has written the number
+// given (1000 if none), then finalises it.
 #include "archive/archive.h"
 
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     static StereoBlock block;
     uint32_t foundRate = 0;
     InitWavHeader();
-    if (argc != 2 || OpenArchive(argv[1], 44100, foundRate) != ARCHIVE_OK) {
+    if (argc < 2 || OpenArchive(argv[1], 44100, foundRate) != ARCHIVE_OK) {
         return 1;
     }
-    for (int16_t n = 1; n <= 1000; n++) {
+    const int blocks = argc > 2 ? atoi(argv[2]) : 1000;
+    for (int16_t n = 1; n <= blocks; n++) {
         for (StereoFrame& frame : block.frames) {
             frame = {n, static_cast<int16_t>(-n)};
         }
@@ -21,5 +23,5 @@ int main(int argc, char** argv) {
         }
         Sleep(5);
     }
-    return 0;
+    return FinaliseArchive(44100);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,6 +64,41 @@ TEST(WavHeader, CheckOfAnExistingHeader) {
         c.spoil(found);
         EXPECT_EQ(CheckWavHeader(found, c.rate), c.status) << c.what;
     }
+}
+
+// Names of a sequence; an existing number carries on, so a recording started
+// on output-2.wav continues in output-3.wav.
+TEST(NextArchiveName, Sequences) {
+    struct {
+        const char* path;
+        const char* next;
+    } cases[] = {
+        {"c:\\archive\\output.wav", "c:\\archive\\output-2.wav"},
+        {"c:\\archive\\output-2.wav", "c:\\archive\\output-3.wav"},
+        {"c:\\archive\\output-9.wav", "c:\\archive\\output-10.wav"},
+        {"c:\\archive\\output", "c:\\archive\\output-2"},
+        {"c:\\archive.d\\output", "c:\\archive.d\\output-2"},
+        {"d:take.one.wav", "d:take.one-2.wav"},
+        {"c:\\x\\.wav", "c:\\x\\.wav-2"},
+        {"night-1.wav", "night-1-2.wav"},
+        {"2026-12-01.wav", "2026-12-01-2.wav"},
+        {"meeting-12.wav", "meeting-13.wav"},
+        {"-3.wav", "-3-2.wav"},
+        {"a-999999999.wav", "a-1000000000.wav"},
+        {"a-1234567890.wav", "a-1234567890-2.wav"},
+    };
+    for (const auto& c : cases) {
+        char next[256];
+        EXPECT_TRUE(NextArchiveName(c.path, next, sizeof next)) << c.path;
+        EXPECT_STREQ(next, c.next);
+    }
+}
+
+TEST(NextArchiveName, NameThatWouldNotFit) {
+    char next[256];
+    EXPECT_TRUE(NextArchiveName((std::string(249, 'n') + ".wav").c_str(), next, sizeof next));
+    EXPECT_EQ(strlen(next), sizeof next - 1);
+    EXPECT_FALSE(NextArchiveName((std::string(250, 'n') + ".wav").c_str(), next, sizeof next));
 }
 
 } // namespace
