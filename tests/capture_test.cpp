@@ -56,6 +56,33 @@ TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
     }
     StopCapture();
     EXPECT_EQ(tags, (std::vector<LPARAM>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}));
+    // Every buffer went back while others were still at the device.
+    EXPECT_EQ(CaptureGaps().gaps, 0u);
+    EXPECT_EQ(CaptureGaps().lostMs, 0u);
+}
+
+// Nobody takes the blocks for a while: the ring runs dry, which counts as one
+// gap however the blocks are then taken. The time lost runs from the fill of
+// the last buffer to the moment a buffer went back to the device.
+TEST_F(CaptureTest, RingThatRanDryIsOneGap) {
+    ASSERT_EQ(StartCapture(0, 44100), 0);
+    const DWORD start = GetTickCount();
+    Sleep(4000);
+    LPARAM tag = NextBlock(60000);
+    ASSERT_EQ(tag, 1);
+    EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
+    const DWORD requeued = GetTickCount();
+    EXPECT_EQ(CaptureGaps().gaps, 1u);
+    for (int n = 0; n < 6; n++) {
+        tag = NextBlock(60000);
+        ASSERT_NE(tag, 0);
+        EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
+    }
+    StopCapture();
+    EXPECT_EQ(CaptureGaps().gaps, 1u);
+    // The ring fills in at most real time, four blocks of 743 ms.
+    EXPECT_GE(CaptureGaps().lostMs, 4000u - 2973u);
+    EXPECT_LE(CaptureGaps().lostMs, requeued - start);
 }
 
 // A block taken at 8000 Hz and not given back: the device goes on into the

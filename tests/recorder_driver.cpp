@@ -1,5 +1,7 @@
 #include "recorder_driver.h"
 
+#include <tlhelp32.h>
+
 #include <cstring>
 
 namespace {
@@ -44,6 +46,7 @@ void Recorder::SetUp() {
 }
 
 void Recorder::TearDown() {
+    ResumeThreads();
     if (process_) {
         if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
             TerminateProcess(process_, 1);
@@ -152,6 +155,46 @@ void Recorder::ExpectFirstWindow(size_t devices) {
     for (int id : {ID_LEFT_LEVEL, ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS, ID_ELAPSED}) {
         EXPECT_EQ(Text(id), "Static") << id;
     }
+}
+
+std::string Recorder::Caption() {
+    char caption[128] = "";
+    GetWindowTextA(window_, caption, sizeof caption);
+    return caption;
+}
+
+std::string Recorder::WaitForCaption(const std::string& start) {
+    std::string caption;
+    WaitFor([&] { return (caption = Caption()).rfind(start, 0) == 0; });
+    return caption.rfind(start, 0) == 0 ? caption : "";
+}
+
+void Recorder::SuspendThreads(bool windowThread) {
+    const DWORD process = GetProcessId(process_);
+    const DWORD window = GetWindowThreadProcessId(window_, nullptr);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread = {};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(snapshot, &thread); more;
+         more = Thread32Next(snapshot, &thread)) {
+        if (thread.th32OwnerProcessID == process &&
+            (thread.th32ThreadID == window) == windowThread) {
+            HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread.th32ThreadID);
+            if (handle && SuspendThread(handle) != static_cast<DWORD>(-1)) {
+                suspended_.push_back(handle);
+            }
+        }
+    }
+    CloseHandle(snapshot);
+    EXPECT_FALSE(suspended_.empty());
+}
+
+void Recorder::ResumeThreads() {
+    for (HANDLE thread : suspended_) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
+    suspended_.clear();
 }
 
 uint32_t ExpectWholeArchive(const std::string& path, uint32_t rate) {

@@ -48,6 +48,17 @@ class Recorder : public testing::Test {
     DWORD CloseAndWait();
     // The window as it first opens, with this many input devices listed.
     void ExpectFirstWindow(size_t devices);
+    std::string Caption();
+    // Waits for a caption that starts with `start` and returns it, or "".
+    std::string WaitForCaption(const std::string& start);
+    // Holds up the program's window thread (the device goes on filling the
+    // ring), or every other thread (the device stops delivering, the window
+    // runs on), until ResumeThreads.
+    void SuspendThreads(bool windowThread);
+    void ResumeThreads();
+
+  private:
+    std::vector<HANDLE> suspended_;
 };
 
 // Checks that the header agrees with the file and that it holds whole blocks

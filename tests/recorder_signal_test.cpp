@@ -110,4 +110,55 @@ TEST_F(SignalRecorder, ArchiveAndReadOutsHoldTheConditionedSignal) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// A recording across the 4 GB seam: the full archive (sparse, with room for
+// one block) ends at its last whole block with a true header, a foreign file
+// next in the sequence is passed over untouched, and the file after it takes
+// the rest; the field names it. The program is fresh, so the trackers settle
+// over the first two blocks, which differ from each other and from every
+// later one: together the two files hold exactly the conditioned signal, with
+// nothing lost or repeated at the seam.
+TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
+    const std::string path = TestPath("seam.wav");
+    const std::string foreign = TestPath("seam-2.wav");
+    const std::string next = TestPath("seam-3.wav");
+    const uint32_t length = 4294836220u; // room for one block
+    MakeSparseArchive(path, 44100, length);
+    const std::string notes = "not an archive\r\n";
+    WriteAll(foreign, {notes.begin(), notes.end()});
+
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    ASSERT_TRUE(WaitFor([&] { return FileLength(next) >= 44 + 2 * BLOCK; }));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Text(ID_FILE_NAME), next);
+    EXPECT_EQ(ReadAll(foreign), std::vector<unsigned char>(notes.begin(), notes.end()));
+    ASSERT_EQ(FileLength(path), uint64_t{length} + BLOCK);
+    EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
+    EXPECT_EQ(HeaderOf(path).riffSize, length + BLOCK - 8);
+    const uint32_t after = ExpectWholeArchive(next, 44100);
+    ExpectReadBack(next, 44100, after * 32768);
+
+    // The block at the end of the full file, then the next file's audio.
+    std::vector<unsigned char> stored(BLOCK);
+    FILE* full = fopen(path.c_str(), "rb");
+    ASSERT_NE(full, nullptr);
+    _fseeki64(full, length, SEEK_SET);
+    EXPECT_EQ(fread(stored.data(), 1, BLOCK, full), BLOCK);
+    fclose(full);
+    const std::vector<unsigned char> rest = ReadAll(next);
+    stored.insert(stored.end(), rest.begin() + 44, rest.end());
+
+    Model model;
+    model.Condition(QUIET, 1 + after);
+    ASSERT_EQ(stored.size(), model.audio.size());
+    for (uint32_t n = 0; n < 1 + after; n++) {
+        EXPECT_TRUE(
+            std::equal(&model.audio[n * BLOCK], &model.audio[(n + 1) * BLOCK], &stored[n * BLOCK]))
+            << "block " << n << " of " << 1 + after;
+    }
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 } // namespace

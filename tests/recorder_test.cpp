@@ -120,11 +120,12 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
-// An archive one block short of 4 GB (sparse): the recording ends after
-// that block and says why.
-TEST_F(Recorder, FourGigabyteLimitEndsTheRecording) {
-    const std::string path = TestPath("window-huge.wav");
-    const uint32_t length = 4294836220u;
+// A full archive (4 GB, sparse) whose sequence can have no next file, as its
+// name would grow too long: the recording does not start, and says why.
+TEST_F(Recorder, FullArchiveWithNoPossibleNextFileIsReported) {
+    const std::string folder = ProgramFolder() + "test-files\\";
+    const std::string path = TestPath(std::string(254 - 4 - folder.size(), 'n') + ".wav");
+    const uint32_t length = 4294836220u + BLOCK;
     MakeSparseArchive(path, 44100, length);
 
     SetUpRecording(path, 0);
@@ -132,8 +133,8 @@ TEST_F(Recorder, FourGigabyteLimitEndsTheRecording) {
     const std::string message = TakeMessage();
     EXPECT_NE(message.find("4 GB"), std::string::npos) << message;
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
-    EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
+    EXPECT_EQ(FileLength(path), length);
+    EXPECT_EQ(HeaderOf(path).dataSize, length - 44);
     DeleteFileA(path.c_str());
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -164,6 +165,99 @@ TEST_F(Recorder, KilledWhileRecordingLeavesAPlayableArchive) {
     EXPECT_TRUE(header.dataSize == audio || header.dataSize == audio - BLOCK)
         << header.dataSize << " of " << audio;
     ExpectReadBack(path, 44100, header.dataSize / 4);
+}
+
+// Lost seconds of a gap caption, "Harkwell - 1 gap, 2.6 s lost"; -1 if none.
+double LostSeconds(const std::string& caption, unsigned expectedGaps) {
+    unsigned gaps = 0;
+    double lost = -1;
+    const char* format =
+        expectedGaps == 1 ? "Harkwell - %u gap, %lf s lost" : "Harkwell - %u gaps, %lf s lost";
+    if (sscanf(caption.c_str(), format, &gaps, &lost) != 2 || gaps != expectedGaps) {
+        return -1;
+    }
+    return lost;
+}
+
+// The window held up for longer than the ring lasts: the caption counts the
+// gap and the time lost, which is the hold less the time the device took to
+// fill the ring (a moment, for this device); the archive stays whole, and the
+// next recording starts with a clean caption.
+TEST_F(Recorder, HeldUpWindowShowsTheGap) {
+    const std::string path = TestPath("window-gap.wav");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+    EXPECT_EQ(Caption(), "Harkwell");
+
+    const DWORD held = GetTickCount();
+    SuspendThreads(true);
+    Sleep(8000);
+    ResumeThreads();
+    // The four full buffers and two more blocks: the gap is measured by then.
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + 8 * BLOCK; }));
+    ASSERT_TRUE(WaitFor([&] { return LostSeconds(Caption(), 1) > 0; })) << Caption();
+    const double bound = (GetTickCount() - held) / 1000.0;
+    const double lost = LostSeconds(Caption(), 1);
+    // At worst the device fills the ring in real time, 4 x 743 ms.
+    EXPECT_GE(lost, 8.0 - 2.98 - 0.05);
+    EXPECT_LE(lost, bound + 0.05);
+
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(LostSeconds(Caption(), 1), lost);
+    ExpectWholeArchive(path, 44100);
+
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+    EXPECT_EQ(Caption(), "Harkwell");
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// The device stops delivering: after three block periods the caption says
+// so, and counts up; it ends when blocks come again. Stop during a stall
+// leaves a whole archive (under Wine, Stop waits for the device's threads).
+TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
+    const std::string path = TestPath("window-stall.wav");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+
+    SuspendThreads(false);
+    unsigned first = 0, later = 0;
+    const std::string alarm = WaitForCaption("Harkwell - no audio for ");
+    ASSERT_EQ(sscanf(alarm.c_str(), "Harkwell - no audio for %u s", &first), 1) << alarm;
+    EXPECT_GE(first, 2u); // 3 x 743 ms
+    ASSERT_TRUE(WaitFor([&] {
+        return sscanf(Caption().c_str(), "Harkwell - no audio for %u s", &later) == 1 &&
+               later > first;
+    }));
+    ResumeThreads();
+    ASSERT_TRUE(WaitFor([&] { return Caption().rfind("Harkwell - no audio", 0) != 0; }));
+    EXPECT_TRUE(Recording());
+
+    SuspendThreads(false);
+    ASSERT_NE(WaitForCaption("Harkwell - no audio for "), "");
+    Press(ID_STOP);
+    Sleep(500);
+    ResumeThreads();
+    ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
+    EXPECT_EQ(Caption().rfind("Harkwell - no audio", 0), std::string::npos) << Caption();
+    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+    ExpectReadBack(path, 44100, blocks * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// With no file name the meters run and nothing is stored, and the caption
+// says so until Stop.
+TEST_F(Recorder, EmptyNameMonitorsAndSaysSo) {
+    SetUpRecording("", 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    EXPECT_EQ(Caption(), "Harkwell - monitoring, nothing is stored");
+    ASSERT_TRUE(WaitFor([&] { return Text(ID_ELAPSED) == "0:0"; }));
+    EXPECT_EQ(Caption(), "Harkwell - monitoring, nothing is stored");
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), "Harkwell");
+    EXPECT_EQ(CloseAndWait(), 0u);
 }
 
 } // namespace
