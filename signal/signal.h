@@ -38,8 +38,6 @@ struct ClipMaxima {
     int32_t right;
 };
 
-StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
-
 // ConditionBlock runs the SSE2 form where the processor has SSE2 and the
 // portable form elsewhere; both give the very same samples and stats. The
 // tests and the benchmark run each form directly.
@@ -47,6 +45,7 @@ bool ProcessorHasSse2();
 StereoStats ConditionBlockSse2(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
                                    DcTracker& rightTracker);
+StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
 // Each text is made in one shared buffer and stays valid until the next call.
 const char* FormatLevel(const ChannelStats& stats);
