@@ -1,5 +1,6 @@
-// Conditioning one block against the floor set by the trackers' serial
-// recursion and against a plain copy of the block.
+// Conditioning one block, in the SSE2 and the portable form, against the
+// floor set by the trackers' serial recursion and against a plain copy of the
+// block.
 #include "signal/signal.h"
 
 #include <benchmark/benchmark.h>
@@ -27,14 +28,15 @@ void SetFrameCounters(benchmark::State& state) {
         static_cast<double>(state.iterations()) * FRAMES_PER_BLOCK, benchmark::Counter::kIsRate);
 }
 
-void BM_ConditionBlock(benchmark::State& state) {
+void BM_ConditionBlock(benchmark::State& state,
+                       StereoStats (*condition)(StereoBlock&, DcTracker&, DcTracker&)) {
     FillSource();
     DcTracker left = 0, right = 0;
     for (auto _ : state) {
         state.PauseTiming();
         gBlock = gSource;
         state.ResumeTiming();
-        StereoStats stats = ConditionBlock(gBlock, left, right);
+        StereoStats stats = condition(gBlock, left, right);
         benchmark::DoNotOptimize(stats);
         benchmark::ClobberMemory();
     }
@@ -66,7 +68,8 @@ void BM_Memcpy(benchmark::State& state) {
     SetFrameCounters(state);
 }
 
-BENCHMARK(BM_ConditionBlock);
+BENCHMARK_CAPTURE(BM_ConditionBlock, Sse2, ConditionBlockSse2);
+BENCHMARK_CAPTURE(BM_ConditionBlock, Portable, ConditionBlockPortable);
 BENCHMARK(BM_TrackerRecursion);
 BENCHMARK(BM_Memcpy);
 

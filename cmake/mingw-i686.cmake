@@ -7,7 +7,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# SSE2 for the conditioner and for floating point, as on x86_64; Windows
-# only promises 4-byte stack alignment to callbacks, so realign where needed.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+# No SSE flags: the shipping build runs on every i686 processor. Only the
+# conditioner's SSE2 form uses SSE2, chosen at run time where the processor
+# has it.

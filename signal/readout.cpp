@@ -1,5 +1,7 @@
 #include "signal.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -7,16 +9,46 @@ namespace {
 
 char gText[256];
 
+// A level, 20 log10(peak / 32768), shows in whole tenths of a dB below full
+// scale, from 0 down to 903 for peak 1. LEAST_PEAK[n] is the least peak shown
+// at n tenths or fewer: ceil(32768 * 10^(-(n + 0.5) / 200)). The compiler
+// works the table out (GCC evaluates pow in constant expressions), and no
+// level lies within 1e-6 dB of a rounding boundary, so each text is an
+// integer look-up, the same on every build whatever its floating-point unit
+// or run-time log10.
+constexpr int32_t TENTHS_OF_PEAK_1 = 903;
+
+using LeastPeaks = std::array<int32_t, TENTHS_OF_PEAK_1 + 1>;
+
+constexpr LeastPeaks WorkOutLeastPeaks() {
+    LeastPeaks least = {};
+    for (int32_t tenths = 0; tenths <= TENTHS_OF_PEAK_1; tenths++) {
+        const double bound = 32768.0 * std::pow(10.0, -(tenths + 0.5) / 200.0);
+        const int32_t whole = static_cast<int32_t>(bound);
+        least[tenths] = whole < bound ? whole + 1 : whole;
+    }
+    return least;
+}
+
+constexpr LeastPeaks LEAST_PEAK = WorkOutLeastPeaks();
+static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
+              LEAST_PEAK[TENTHS_OF_PEAK_1] == 1);
+
 } // namespace
 
 const char* FormatLevel(const ChannelStats& stats) {
     if (stats.peak >= 32767) {
         snprintf(gText, sizeof gText, "CLIP %i", stats.clips);
+    } else if (stats.peak == 0) {
+        // log10(0) is minus infinity, as the formatter spells it.
+        snprintf(gText, sizeof gText, "-inf dB");
     } else {
-        // The quotient is exact in single precision (a power-of-two scale);
-        // a peak of 0 gives minus infinity, which the formatter spells "-inf".
-        const float quotient = static_cast<float>(stats.peak) * 3.0517578125e-05f;
-        snprintf(gText, sizeof gText, "%.1f dB", 20.0 * std::log10(static_cast<double>(quotient)));
+        // The least peaks fall as the tenths rise: count those above the peak.
+        const auto above =
+            std::partition_point(LEAST_PEAK.begin(), LEAST_PEAK.end(),
+                                 [&stats](int32_t least) { return least > stats.peak; });
+        const int32_t tenths = static_cast<int32_t>(above - LEAST_PEAK.begin());
+        snprintf(gText, sizeof gText, "-%i.%i dB", tenths / 10, tenths % 10);
     }
     return gText;
 }

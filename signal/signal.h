@@ -38,6 +38,13 @@ struct ClipMaxima {
     int32_t right;
 };
 
+// ConditionBlock runs the SSE2 form where the processor has SSE2 and the
+// portable form elsewhere; both give the very same samples and stats. The
+// tests and the benchmark run each form directly.
+bool ProcessorHasSse2();
+StereoStats ConditionBlockSse2(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
+StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
+                                   DcTracker& rightTracker);
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
 // What the window's caption tells, the most urgent first: audio not arriving,

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -40,10 +42,50 @@ struct ModelChannel {
     }
 };
 
-TEST(ConditionBlock, SilenceFromRestStaysSilent) {
+// Each form of the conditioner must give the very same samples and stats,
+// and ConditionBlock whichever form it chose.
+struct ConditionForm {
+    const char* name;
+    StereoStats (*condition)(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
+};
+
+const ConditionForm FORMS[] = {
+    {"Sse2", ConditionBlockSse2},
+    {"Portable", ConditionBlockPortable},
+    {"Chosen", ConditionBlock},
+};
+
+void PrintTo(const ConditionForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+// Called from SetUp, a skip keeps the test body from running.
+void SkipWhereUnavailable(const ConditionForm& form) {
+    if (form.condition == ConditionBlockSse2 && !ProcessorHasSse2()) {
+        GTEST_SKIP() << "this processor has no SSE2";
+    }
+}
+
+class Conditioning : public testing::TestWithParam<ConditionForm> {
+  protected:
+    void SetUp() override {
+        SkipWhereUnavailable(GetParam());
+    }
+
+    StereoStats Condition(DcTracker& left, DcTracker& right) {
+        return GetParam().condition(gBlock, left, right);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, Conditioning, testing::ValuesIn(FORMS),
+                         [](const testing::TestParamInfo<ConditionForm>& param) {
+                             return param.param.name;
+                         });
+
+TEST_P(Conditioning, SilenceFromRestStaysSilent) {
     FillBlock(0, 0);
     DcTracker left = 0, right = 0;
-    StereoStats stats = ConditionBlock(gBlock, left, right);
+    StereoStats stats = Condition(left, right);
     EXPECT_EQ(stats.left.peak, 0);
     EXPECT_EQ(stats.right.peak, 0);
     EXPECT_EQ(stats.left.clips, 0);
@@ -58,10 +100,10 @@ TEST(ConditionBlock, SilenceFromRestStaysSilent) {
 
 // The floored shifts make positive and negative inputs settle differently:
 // 1000 passes unchanged at first, -1000 comes out one nearer zero.
-TEST(ConditionBlock, FirstSamplesFromRest) {
+TEST_P(Conditioning, FirstSamplesFromRest) {
     FillBlock(1000, -1000);
     DcTracker left = 0, right = 0;
-    ConditionBlock(gBlock, left, right);
+    Condition(left, right);
     const int16_t expectLeft[] = {1000, 1000, 1000, 1000, 999};
     const int16_t expectRight[] = {-999, -999, -999, -999, -998};
     for (int i = 0; i < 5; i++) {
@@ -83,21 +125,26 @@ void PrintTo(const SettleCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class Settling : public testing::TestWithParam<SettleCase> {};
+class Settling : public testing::TestWithParam<std::tuple<ConditionForm, SettleCase>> {
+  protected:
+    void SetUp() override {
+        SkipWhereUnavailable(std::get<0>(GetParam()));
+    }
+};
 
 // Several blocks of one constant, then several of another: where the tracker
 // comes to rest and what the output settles at.
 TEST_P(Settling, ComesToRest) {
-    const SettleCase& c = GetParam();
+    const auto& [form, c] = GetParam();
     DcTracker left = 0, right = 0;
     StereoStats stats = {};
     for (int i = 0; i < 8; i++) {
         FillBlock(c.before, c.before);
-        ConditionBlock(gBlock, left, right);
+        form.condition(gBlock, left, right);
     }
     for (int i = 0; i < 8; i++) {
         FillBlock(c.after, c.after);
-        stats = ConditionBlock(gBlock, left, right);
+        stats = form.condition(gBlock, left, right);
     }
     EXPECT_EQ(left, c.tracker);
     EXPECT_EQ(right, c.tracker);
@@ -106,17 +153,21 @@ TEST_P(Settling, ComesToRest) {
     EXPECT_EQ(stats.right.peak, c.peak);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ConditionBlock, Settling,
-    testing::Values(SettleCase{"RunOf1000", 1000, 1000, 1000 * 32768 - 4095, 1, 1},
-                    SettleCase{"SilenceAfter1000", 1000, 0, 0, 0, 0},
-                    SettleCase{"SilenceAfterMinus1000", -1000, 0, -4095, 1, 1},
-                    SettleCase{"RunOfMinus32768", -32768, -32768, -1073741824, 0, 0},
-                    SettleCase{"FullScaleAfterMinus32768", -32768, 32767, 32767 * 32768 - 4095, 1,
-                               1}),
-    [](const testing::TestParamInfo<SettleCase>& param) { return param.param.name; });
+const SettleCase SETTLE_CASES[] = {
+    {"RunOf1000", 1000, 1000, 1000 * 32768 - 4095, 1, 1},
+    {"SilenceAfter1000", 1000, 0, 0, 0, 0},
+    {"SilenceAfterMinus1000", -1000, 0, -4095, 1, 1},
+    {"RunOfMinus32768", -32768, -32768, -1073741824, 0, 0},
+    {"FullScaleAfterMinus32768", -32768, 32767, 32767 * 32768 - 4095, 1, 1},
+};
 
-TEST(ConditionBlock, TrackerAboveOrJustBelowConstantInput) {
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Settling, testing::Combine(testing::ValuesIn(FORMS), testing::ValuesIn(SETTLE_CASES)),
+    [](const testing::TestParamInfo<Settling::ParamType>& param) {
+        return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+TEST_P(Conditioning, TrackerAboveOrJustBelowConstantInput) {
     struct {
         DcTracker start;
         DcTracker rest;
@@ -130,29 +181,29 @@ TEST(ConditionBlock, TrackerAboveOrJustBelowConstantInput) {
     for (const auto& c : cases) {
         FillBlock(1000, 1000);
         DcTracker left = c.start, right = c.start;
-        ConditionBlock(gBlock, left, right);
+        Condition(left, right);
         EXPECT_EQ(left, c.rest) << "start " << c.start;
         EXPECT_EQ(gBlock.frames[FRAMES_PER_BLOCK - 1].left, c.output) << "start " << c.start;
     }
 }
 
-TEST(ConditionBlock, FullScaleStepIsLimitedAndCounted) {
+TEST_P(Conditioning, FullScaleStepIsLimitedAndCounted) {
     DcTracker left = -1073741824, right = 0;
     FillBlock(0, 0);
     gBlock.frames[0] = {32767, 0};
-    StereoStats stats = ConditionBlock(gBlock, left, right);
+    StereoStats stats = Condition(left, right);
     EXPECT_EQ(gBlock.frames[0].left, 32767); // filtered value 65520
     EXPECT_EQ(stats.left.clips, 1);
     EXPECT_EQ(stats.left.peak, 32767);
     EXPECT_EQ(stats.right.clips, 0);
 }
 
-TEST(ConditionBlock, MostNegativeOutputHasPeak32768) {
+TEST_P(Conditioning, MostNegativeOutputHasPeak32768) {
     // From rest, -32768 comes out as -32760; from a tracker settled on full
     // scale it is limited to -32768.
     FillBlock(-32768, -32768);
     DcTracker left = 32767 * 32768 - 4095, right = 0;
-    StereoStats stats = ConditionBlock(gBlock, left, right);
+    StereoStats stats = Condition(left, right);
     EXPECT_EQ(gBlock.frames[0].left, -32768);
     EXPECT_EQ(gBlock.frames[0].right, -32760);
     EXPECT_EQ(stats.left.peak, 32768);
@@ -162,7 +213,7 @@ TEST(ConditionBlock, MostNegativeOutputHasPeak32768) {
 // Blocks of random full-range audio and of alternating extremes, carried
 // across blocks, agree sample for sample with the 64-bit model (and run clean
 // under the undefined-behaviour sanitizer).
-TEST(ConditionBlock, MatchesModelOnFullRangeInput) {
+TEST_P(Conditioning, MatchesModelOnFullRangeInput) {
     std::mt19937 random(20261211);
     std::uniform_int_distribution<int> sample(-32768, 32767);
     ModelChannel modelLeft, modelRight;
@@ -193,7 +244,7 @@ TEST(ConditionBlock, MatchesModelOnFullRangeInput) {
         }
         gBlock = input;
         modelLeft.peak = modelLeft.clips = modelRight.peak = modelRight.clips = 0;
-        StereoStats stats = ConditionBlock(gBlock, left, right);
+        StereoStats stats = Condition(left, right);
         for (uint32_t i = 0; i < FRAMES_PER_BLOCK; i++) {
             ASSERT_EQ(gBlock.frames[i].left, modelLeft.Step(input.frames[i].left))
                 << "block " << block << " frame " << i;
