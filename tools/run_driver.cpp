@@ -2,7 +2,7 @@
 // run, the way a user would: it finds the window, sets its controls and posts
 // the commands its buttons send.
 //   run_driver start PATH   records at 44100 Hz into PATH (a Windows path)
-//   run_driver readouts     waits for a level and prints the read-outs
+//   run_driver readouts     waits for a level and prints the caption and read-outs
 //   run_driver stop         stops the recording
 //   run_driver close        closes the window
 // Each step waits for the state it wants, with a generous bound, and exits
@@ -105,10 +105,12 @@ int PrintReadOuts() {
         })) {
         return ReportMessage();
     }
+    GetWindowTextA(gWindow, gText, sizeof gText);
+    printf("caption \"%s\"", gText);
     const int ids[] = {ID_LEFT_LEVEL, ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS, ID_ELAPSED};
     const char* const names[] = {"left", "right", "left clipped", "right clipped", "elapsed"};
     for (int n = 0; n < 5; n++) {
-        printf("%s%s: %s", n ? ", " : "", names[n], Text(ids[n]));
+        printf(", %s: %s", names[n], Text(ids[n]));
     }
     printf("\n");
     return 0;
