@@ -1,0 +1,153 @@
+// Works the Harkwell window for the run command's demonstration, one step per
+// run, the way a user would: it finds the window, sets its controls and posts
+// the commands its buttons send.
+//   run_driver start PATH   records at 44100 Hz into PATH (a Windows path)
+//   run_driver readouts     waits for a level and prints the caption and read-outs
+//   run_driver stop         stops the recording
+//   run_driver close        closes the window
+// Each step waits for the state it wants, with a generous bound, and exits
+// with 1 if that never comes.
+#include "recorder/recorder.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD PATIENCE_MS = 120000;
+const char WINDOW_CAPTION[] = "Harkwell";
+const char MESSAGE_CAPTION[] = "H A R K";
+
+struct Search {
+    const char* caption;
+    HWND found;
+};
+
+// Matches the start of the caption, which may carry a note after the name.
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
+    Search* search = reinterpret_cast<Search*>(lParam);
+    char caption[128] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    if (IsWindowVisible(window) &&
+        strncmp(caption, search->caption, strlen(search->caption)) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindCaption(const char* caption) {
+    Search search = {caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > PATIENCE_MS) {
+            return false;
+        }
+        Sleep(50);
+    }
+    return true;
+}
+
+HWND gWindow;
+char gText[300];
+
+const char* Text(int id) {
+    gText[0] = '\0';
+    GetDlgItemTextA(gWindow, id, gText, sizeof gText);
+    return gText;
+}
+
+bool Enabled(int id) {
+    return IsWindowEnabled(GetDlgItem(gWindow, id)) != FALSE;
+}
+
+// Posted, not sent: a command may open a modal message box.
+void Press(HWND window, int id) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// Prints the message box the program shows, if any, and dismisses it.
+int ReportMessage() {
+    HWND box = FindCaption(MESSAGE_CAPTION);
+    if (box == nullptr) {
+        fprintf(stderr, "run_driver: the window did not do as asked\n");
+        return 1;
+    }
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    fprintf(stderr, "Harkwell says: %s\n", text);
+    Press(box, IDOK);
+    return 1;
+}
+
+int StartRecording(const char* path) {
+    SetDlgItemTextA(gWindow, ID_FILE_NAME, path);
+    SendDlgItemMessageA(gWindow, ID_RATE_LIST, CB_SETCURSEL, 0, 0); // 44100 Hz
+    Press(gWindow, ID_START);
+    WaitFor([] { return Enabled(ID_STOP) || FindCaption(MESSAGE_CAPTION); });
+    return Enabled(ID_STOP) ? 0 : ReportMessage();
+}
+
+// The first block handled replaces "Static" with a level.
+int PrintReadOuts() {
+    if (!WaitFor([] {
+            const char* level = Text(ID_LEFT_LEVEL);
+            return strcmp(level, "Static") != 0 && level[0] != '\0';
+        })) {
+        return ReportMessage();
+    }
+    GetWindowTextA(gWindow, gText, sizeof gText);
+    printf("caption \"%s\"", gText);
+    const int ids[] = {ID_LEFT_LEVEL, ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS, ID_ELAPSED};
+    const char* const names[] = {"left", "right", "left clipped", "right clipped", "elapsed"};
+    for (int n = 0; n < 5; n++) {
+        printf(", %s: %s", names[n], Text(ids[n]));
+    }
+    printf("\n");
+    return 0;
+}
+
+// Stop's last step clears the left level, after the archive is closed.
+int StopRecording() {
+    Press(gWindow, ID_STOP);
+    const bool stopped = WaitFor([] { return Enabled(ID_START) && Text(ID_LEFT_LEVEL)[0] == 0; });
+    return stopped && !FindCaption(MESSAGE_CAPTION) ? 0 : ReportMessage();
+}
+
+int CloseWindow() {
+    Press(gWindow, IDCANCEL);
+    return WaitFor([] { return !IsWindow(gWindow); }) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* step = argc > 1 ? argv[1] : "";
+    if (!WaitFor([] { return (gWindow = FindCaption(WINDOW_CAPTION)) != nullptr; })) {
+        fprintf(stderr, "run_driver: no Harkwell window\n");
+        return 1;
+    }
+    if (strcmp(step, "start") == 0 && argc == 3) {
+        return StartRecording(argv[2]);
+    }
+    if (strcmp(step, "readouts") == 0) {
+        return PrintReadOuts();
+    }
+    if (strcmp(step, "stop") == 0) {
+        return StopRecording();
+    }
+    if (strcmp(step, "close") == 0) {
+        return CloseWindow();
+    }
+    fprintf(stderr, "usage: run_driver start PATH | readouts | stop | close\n");
+    return 2;
+}
