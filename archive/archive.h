@@ -48,6 +48,9 @@ int CheckWavHeader(const WavHeader& found, uint32_t rate);
 // An empty path opens nothing and is not an error: nothing is stored, and
 // ArchivePosition gives 0. On ARCHIVE_OTHER_RATE, foundRate is the archive's.
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
+// Why the last OpenArchive could not open its file: the system's error code,
+// or 0 if the file opened.
+uint32_t ArchiveOpenError();
 int AppendBlock(const StereoBlock& block);
 uint32_t ArchivePosition();
 int FinaliseArchive(uint32_t rate);

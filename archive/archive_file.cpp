@@ -8,6 +8,7 @@ HANDLE gFile = INVALID_HANDLE_VALUE;
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
 uint32_t gLength;
+uint32_t gOpenError;
 
 bool MoveTo(uint32_t offset) {
     LARGE_INTEGER distance;
@@ -69,6 +70,7 @@ int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     // No sharing: nobody else reads or writes the archive while it is open.
     gFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    gOpenError = gFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (gFile == INVALID_HANDLE_VALUE) {
         return ARCHIVE_CANNOT_OPEN;
     }
@@ -88,6 +90,10 @@ int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
         CloseFile();
     }
     return status;
+}
+
+uint32_t ArchiveOpenError() {
+    return gOpenError;
 }
 
 int AppendBlock(const StereoBlock& block) {

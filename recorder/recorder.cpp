@@ -27,6 +27,7 @@ WAVEINCAPSA gDeviceCaps;
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
+char gReason[256];
 
 // Idle has Start enabled and Stop disabled; recording the reverse.
 void ShowButtons(HWND window, RecorderState state) {
@@ -39,11 +40,28 @@ void ShowButtons(HWND window, RecorderState state) {
     }
 }
 
+// The system's own words for an error, without the line break they end with;
+// nothing for no error.
+const char* SystemReason(uint32_t error) {
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD length = 0;
+    if (error != 0) {
+        length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                gReason, sizeof gReason, nullptr);
+    }
+    while (length > 0 && (gReason[length - 1] == '\r' || gReason[length - 1] == '\n')) {
+        length--;
+    }
+    gReason[length] = '\0';
+    return gReason;
+}
+
 void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
-    char text[512];
+    char text[768];
     switch (status) {
     case ARCHIVE_CANNOT_OPEN:
-        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s", gPath);
+        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s\n%s", gPath,
+                 SystemReason(ArchiveOpenError()));
         break;
     case ARCHIVE_NOT_WAV:
         snprintf(text, sizeof text,
@@ -140,8 +158,27 @@ void HandleBlock(HWND window, LPARAM tag) {
     }
 }
 
+// Dialogs take no class icon: the caption and the taskbar are given ours, in
+// the sizes they are drawn at this DPI.
+void SetIcons(HWND window, int dpi) {
+    const struct {
+        WPARAM kind;
+        int size;
+    } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
+    for (const auto& icon : icons) {
+        const int size = MulDiv(icon.size, dpi, USER_DEFAULT_SCREEN_DPI);
+        HANDLE image =
+            LoadImageA(gInstance, MAKEINTRESOURCEA(RECORDER_ICON), IMAGE_ICON, size, size, 0);
+        DestroyIcon(reinterpret_cast<HICON>(
+            SendMessageA(window, WM_SETICON, icon.kind, reinterpret_cast<LPARAM>(image))));
+    }
+}
+
 void InitDialog(HWND window) {
     gRecorderWindow = window;
+    HDC screen = GetDC(nullptr);
+    SetIcons(window, GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
     InitWavHeader();
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
     // Entry i is device i, even when its capabilities cannot be read.
@@ -180,6 +217,9 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         if (wParam == BLOCK_READY_MARK) {
             HandleBlock(window, lParam);
         }
+        break;
+    case WM_DPICHANGED:
+        SetIcons(window, LOWORD(wParam));
         break;
     }
     return 0;
