@@ -158,27 +158,21 @@ void HandleBlock(HWND window, LPARAM tag) {
     }
 }
 
-// Dialogs take no class icon: the caption and the taskbar are given ours, in
-// the sizes they are drawn at this DPI.
-void SetIcons(HWND window, int dpi) {
-    const struct {
-        WPARAM kind;
-        int size;
-    } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
-    for (const auto& icon : icons) {
-        const int size = MulDiv(icon.size, dpi, USER_DEFAULT_SCREEN_DPI);
+// Dialogs take no class icon: the caption and the taskbar are given ours in
+// the sizes they draw it at, the big icon twice the small one at every scale.
+void SetIcons(HWND window, int smallSize) {
+    for (const WPARAM kind : {ICON_SMALL, ICON_BIG}) {
+        const int size = kind == ICON_BIG ? 2 * smallSize : smallSize;
         HANDLE image =
             LoadImageA(gInstance, MAKEINTRESOURCEA(RECORDER_ICON), IMAGE_ICON, size, size, 0);
         DestroyIcon(reinterpret_cast<HICON>(
-            SendMessageA(window, WM_SETICON, icon.kind, reinterpret_cast<LPARAM>(image))));
+            SendMessageA(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(image))));
     }
 }
 
 void InitDialog(HWND window) {
     gRecorderWindow = window;
-    HDC screen = GetDC(nullptr);
-    SetIcons(window, GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
+    SetIcons(window, GetSystemMetrics(SM_CXSMICON));
     InitWavHeader();
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
     // Entry i is device i, even when its capabilities cannot be read.
@@ -219,7 +213,8 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         }
         break;
     case WM_DPICHANGED:
-        SetIcons(window, LOWORD(wParam));
+        // Moved to a monitor of another DPI.
+        SetIcons(window, MulDiv(16, LOWORD(wParam), USER_DEFAULT_SCREEN_DPI));
         break;
     }
     return 0;
