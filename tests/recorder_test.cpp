@@ -11,9 +11,13 @@ namespace {
 
 TEST_F(Recorder, FirstWindow) {
     ExpectFirstWindow(1);
-    // The manifest makes the window follow its monitor's DPI.
-    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window_)),
-              DPI_AWARENESS_PER_MONITOR_AWARE);
+    // The manifest gives the window the common controls with visual styles,
+    // not the system's classic ones (the test program's own).
+    WNDCLASSEXA classic = {};
+    classic.cbSize = sizeof classic;
+    const ATOM classicButton = static_cast<ATOM>(GetClassInfoExA(nullptr, "Button", &classic));
+    ASSERT_NE(classicButton, 0);
+    EXPECT_NE(GetClassLongA(GetDlgItem(window_, ID_START), GCW_ATOM), classicButton);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
