@@ -57,6 +57,9 @@ bool NextArchiveName(const char* path, char* next, uint32_t size);
 // sequence (ARCHIVE_NEXT_FILE); so is a full one when a block does not fit.
 // Every block and the header that claims it are flushed to the disk in turn.
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
+// Why the last OpenArchive could not open its file: the system's error code,
+// or 0 if the file opened.
+uint32_t ArchiveOpenError();
 int AppendBlock(const StereoBlock& block);
 uint32_t ArchivePosition();
 // The path of the file being written, or of the last one.

@@ -15,6 +15,7 @@ char gPath[256];
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
 uint32_t gLength;
+uint32_t gOpenError;
 
 bool HasRoomForBlock(uint32_t length) {
     return uint64_t{length} + sizeof(StereoBlock) <= UINT32_MAX;
@@ -82,6 +83,7 @@ int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     // No sharing: nobody else reads or writes the archive while it is open.
     gFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    gOpenError = gFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (gFile == INVALID_HANDLE_VALUE) {
         return ARCHIVE_CANNOT_OPEN;
     }
@@ -136,6 +138,10 @@ int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     }
     const int status = OpenFile(gPath, rate, foundRate);
     return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
+}
+
+uint32_t ArchiveOpenError() {
+    return gOpenError;
 }
 
 int AppendBlock(const StereoBlock& block) {

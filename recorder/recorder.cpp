@@ -28,6 +28,7 @@ WAVEINCAPSA gDeviceCaps;
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
+char gReason[256];
 
 // Idle has Start enabled and Stop disabled; recording the reverse.
 void ShowButtons(HWND window, RecorderState state) {
@@ -40,11 +41,28 @@ void ShowButtons(HWND window, RecorderState state) {
     }
 }
 
+// The system's own words for an error, without the line break they end with;
+// nothing for no error.
+const char* SystemReason(uint32_t error) {
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD length = 0;
+    if (error != 0) {
+        length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                gReason, sizeof gReason, nullptr);
+    }
+    while (length > 0 && (gReason[length - 1] == '\r' || gReason[length - 1] == '\n')) {
+        length--;
+    }
+    gReason[length] = '\0';
+    return gReason;
+}
+
 void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
-    char text[512];
+    char text[768];
     switch (status) {
     case ARCHIVE_CANNOT_OPEN:
-        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s", ArchivePath());
+        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s\n%s", ArchivePath(),
+                 SystemReason(ArchiveOpenError()));
         break;
     case ARCHIVE_NOT_WAV:
         snprintf(text, sizeof text,
@@ -153,8 +171,21 @@ void HandleBlock(HWND window, LPARAM tag) {
     }
 }
 
+// Dialogs take no class icon: the caption and the taskbar are given ours in
+// the sizes they draw it at, the big icon twice the small one at every scale.
+void SetIcons(HWND window, int smallSize) {
+    for (const WPARAM kind : {ICON_SMALL, ICON_BIG}) {
+        const int size = kind == ICON_BIG ? 2 * smallSize : smallSize;
+        HANDLE image =
+            LoadImageA(gInstance, MAKEINTRESOURCEA(RECORDER_ICON), IMAGE_ICON, size, size, 0);
+        DestroyIcon(reinterpret_cast<HICON>(
+            SendMessageA(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(image))));
+    }
+}
+
 void InitDialog(HWND window) {
     gRecorderWindow = window;
+    SetIcons(window, GetSystemMetrics(SM_CXSMICON));
     InitWavHeader();
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
     // Entry i is device i, even when its capabilities cannot be read.
@@ -198,6 +229,10 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         if (wParam == WATCH_TIMER) {
             CheckForSilence(window);
         }
+        break;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI.
+        SetIcons(window, MulDiv(16, LOWORD(wParam), USER_DEFAULT_SCREEN_DPI));
         break;
     }
     return 0;

@@ -1,7 +1,8 @@
-// The recorder window's template and control identifiers.
+// The recorder window's template, icon and control identifiers.
 #pragma once
 
 #define RECORDER_DIALOG 101
+#define RECORDER_ICON 1
 #define ID_START 1008
 #define ID_STOP 1009
 #define ID_LEFT_LEVEL 1001

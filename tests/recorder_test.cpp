@@ -11,7 +11,44 @@ namespace {
 
 TEST_F(Recorder, FirstWindow) {
     ExpectFirstWindow(1);
+    // The manifest gives the window the common controls with visual styles,
+    // not the system's classic ones (the test program's own).
+    WNDCLASSEXA classic = {};
+    classic.cbSize = sizeof classic;
+    const ATOM classicButton = static_cast<ATOM>(GetClassInfoExA(nullptr, "Button", &classic));
+    ASSERT_NE(classicButton, 0);
+    EXPECT_NE(GetClassLongA(GetDlgItem(window_, ID_START), GCW_ATOM), classicButton);
     EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// The program's name and the project's version, as Windows shows them.
+TEST(Program, VersionResource) {
+    const std::string program = ProgramFolder() + "harkwell.exe";
+    DWORD unused = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(program.c_str(), &unused));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(
+        GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(HARKWELL_VERSION_MINOR, HARKWELL_VERSION_MAJOR));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, HARKWELL_VERSION_PATCH));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    const auto text = [&](const std::string& name) {
+        char* value = nullptr;
+        const std::string key = "\\StringFileInfo\\040904B0\\" + name;
+        return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size)
+                   ? std::string(value)
+                   : std::string("(none)");
+    };
+    const std::string version = std::to_string(HARKWELL_VERSION_MAJOR) + "." +
+                                std::to_string(HARKWELL_VERSION_MINOR) + "." +
+                                std::to_string(HARKWELL_VERSION_PATCH);
+    EXPECT_EQ(text("ProductName"), "Harkwell");
+    EXPECT_EQ(text("ProductVersion"), version);
+    EXPECT_EQ(text("FileVersion"), version);
+    EXPECT_EQ(text("FileDescription"), "Harkwell audio recorder");
 }
 
 // Two recordings at 11025 Hz to one path, then a refused third at 22050 Hz.
@@ -67,22 +104,43 @@ TEST_F(Recorder, LongNameAndStopBeforeAnyBlock) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// The system's words for an error, as a message box shows them (without the
+// line break they end with).
+std::string SystemWords(DWORD error) {
+    char words[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), words, sizeof words, nullptr);
+    return std::string(words, strcspn(words, "\r\n"));
+}
+
 // Files that cannot be opened or are not archives: a message naming the
-// path, the recorder idle, and nothing created or changed.
+// path and, for a file that cannot be opened, why in the system's words; the
+// recorder idle, and nothing created or changed.
 TEST_F(Recorder, RefusedArchivesAreReportedAndLeftAlone) {
     const std::string notes = TestPath("notes.wav");
     const std::string list = "shopping list\r\n";
     const std::vector<unsigned char> content(list.begin(), list.end());
     WriteAll(notes, content);
     const std::string missing = TestPath("no such folder/output.wav");
+    const std::string folder = TestPath("a folder.wav");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string busy = TestPath("busy.wav");
+    WriteAll(busy, content);
+    // Held open, unshared, as another program recording to it would.
+    HANDLE held = CreateFileA(busy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     struct {
         std::string path;
         const char* says;
+        DWORD error;
     } cases[] = {
-        {"c:\\archive\\output.wav", "cannot be opened"},
-        {missing, "cannot be opened"},
-        {notes, "not an archive"},
+        {"c:\\archive\\output.wav", "cannot be opened", ERROR_PATH_NOT_FOUND},
+        {missing, "cannot be opened", ERROR_PATH_NOT_FOUND},
+        {folder, "cannot be opened", ERROR_ACCESS_DENIED},
+        {busy, "cannot be opened", ERROR_SHARING_VIOLATION},
+        {notes, "not an archive", ERROR_SUCCESS},
     };
     for (const auto& c : cases) {
         SetUpRecording(c.path, 0);
@@ -90,11 +148,50 @@ TEST_F(Recorder, RefusedArchivesAreReportedAndLeftAlone) {
         const std::string message = TakeMessage();
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_NE(message.find(c.path), std::string::npos) << message;
+        if (c.error != ERROR_SUCCESS) {
+            const std::string words = SystemWords(c.error);
+            EXPECT_FALSE(words.empty());
+            EXPECT_NE(message.find(words), std::string::npos) << message;
+        }
         EXPECT_TRUE(Idle());
     }
-    EXPECT_EQ(ReadAll(notes), content);
+    CloseHandle(held);
+    for (const std::string& path : {notes, busy}) {
+        EXPECT_EQ(ReadAll(path), content) << path;
+    }
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA("c:\\archive"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// A name with characters outside the user's code page: the recorder works in
+// UTF-8 (Wine honours the manifest's code page, as Windows 10 1903 and later
+// do), so the archive is stored under exactly that name. In code page 1252 the
+// name would come out as "Zürich – ??.wav", which no file may be called.
+TEST_F(Recorder, NameOutsideTheCodePageIsKeptExactly) {
+    const std::string folder = ProgramFolder() + "test-files\\"; // plain ASCII
+    const std::wstring path =
+        std::wstring(folder.begin(), folder.end()) + L"Z\u00fcrich \u2013 \u9332\u97f3.wav";
+    DeleteFileW(path.c_str());
+    SetDlgItemTextW(window_, ID_FILE_NAME, path.c_str());
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
+    ASSERT_TRUE(Recording()) << "instead: " << TakeMessage();
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(WaitFor([&] {
+        return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+               data.nFileSizeLow >= 44 + BLOCK;
+    }));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    // Read back under a plain name.
+    const std::string copy = TestPath("name-outside-the-code-page.wav");
+    const std::wstring wideCopy(copy.begin(), copy.end());
+    ASSERT_TRUE(CopyFileW(path.c_str(), wideCopy.c_str(), FALSE));
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    const uint32_t blocks = ExpectWholeArchive(copy, 44100);
+    EXPECT_GE(blocks, 1u);
+    ExpectReadBack(copy, 44100, blocks * 32768);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

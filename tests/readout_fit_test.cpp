@@ -1,0 +1,116 @@
+// The recorder's dialog at 96 and at 144 DPI, as readout_fit.exe finds it in
+// a process started at that DPI: every read-out shows each of its longest
+// texts whole, and the widened controls neither overlap nor leave the dialog.
+// The DPI is Wine's setting, read as a process starts; it is put back after.
+#include "recorder/recorder.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr DWORD PATIENCE_MS = 120000;
+
+struct Control {
+    int id;
+    RECT rect;
+};
+
+class DialogAtDpi : public testing::TestWithParam<DWORD> {
+  protected:
+    HKEY desktop_ = nullptr;
+    DWORD saved_ = 0;
+    bool hadSetting_ = false;
+
+    void SetUp() override {
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0,
+                                KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop_),
+                  ERROR_SUCCESS);
+        DWORD size = sizeof saved_;
+        hadSetting_ = RegQueryValueExA(desktop_, "LogPixels", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&saved_), &size) == ERROR_SUCCESS;
+    }
+
+    void TearDown() override {
+        if (hadSetting_) {
+            SetDpi(saved_);
+        } else {
+            RegDeleteValueA(desktop_, "LogPixels");
+        }
+        RegCloseKey(desktop_);
+    }
+
+    void SetDpi(DWORD dpi) {
+        ASSERT_EQ(RegSetValueExA(desktop_, "LogPixels", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&dpi), sizeof dpi),
+                  ERROR_SUCCESS);
+    }
+};
+
+TEST_P(DialogAtDpi, ReadoutsShowTheirLongestTextsWhole) {
+    const DWORD dpi = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SetDpi(dpi));
+    const std::string report = TestPath("dialog-at-" + std::to_string(dpi) + "-dpi.txt");
+    HANDLE program = StartProgram("readout_fit.exe", report);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(WaitForSingleObject(program, PATIENCE_MS), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(program, &code);
+    CloseHandle(program);
+    ASSERT_EQ(code, 0u);
+
+    std::ifstream lines(report);
+    std::string line;
+    DWORD found = 0;
+    RECT client = {};
+    std::vector<Control> controls;
+    std::set<int> measured;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "dpi") {
+            fields >> found;
+        } else if (kind == "client") {
+            fields >> client.right >> client.bottom;
+        } else if (kind == "control") {
+            Control control;
+            fields >> control.id >> control.rect.left >> control.rect.top >> control.rect.right >>
+                control.rect.bottom;
+            controls.push_back(control);
+        } else if (kind == "text") {
+            int id;
+            long extent, width;
+            std::string text;
+            fields >> id >> extent >> width >> std::ws;
+            std::getline(fields, text);
+            EXPECT_LE(extent, width) << "\"" << text << "\" in read-out " << id;
+            measured.insert(id);
+        }
+    }
+    // The dialog follows the DPI: the recorder's manifest makes it DPI-aware.
+    EXPECT_EQ(found, dpi);
+    EXPECT_EQ(measured, (std::set<int>{ID_LEFT_LEVEL, ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS,
+                                       ID_ELAPSED}));
+    ASSERT_EQ(controls.size(), 10u);
+    for (size_t i = 0; i < controls.size(); i++) {
+        RECT inside;
+        IntersectRect(&inside, &controls[i].rect, &client);
+        EXPECT_TRUE(EqualRect(&inside, &controls[i].rect)) << "control " << controls[i].id;
+        for (size_t j = i + 1; j < controls.size(); j++) {
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &controls[i].rect, &controls[j].rect))
+                << "controls " << controls[i].id << " and " << controls[j].id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DialogAtDpi, testing::Values(96, 144));
+
+} // namespace
