@@ -1,6 +1,6 @@
-// Works the Harkwell window for the run command's demonstration, one step per
-// run, the way a user would: it finds the window, sets its controls and posts
-// the commands its buttons send.
+// Works the Harkwell window for the run command's demonstration and for the
+// soak command, one step per run, the way a user would: it finds the window,
+// sets its controls and posts the commands its buttons send.
 //   run_driver start PATH   records at 44100 Hz into PATH (a Windows path)
 //   run_driver readouts     waits for a level and prints the caption and read-outs
 //   run_driver stop         stops the recording
@@ -98,7 +98,7 @@ int StartRecording(const char* path) {
 }
 
 // The first block handled replaces "Static" with a level.
-int PrintReadOuts() {
+int PrintReadOuts(const char*) {
     if (!WaitFor([] {
             const char* level = Text(ID_LEFT_LEVEL);
             return strcmp(level, "Static") != 0 && level[0] != '\0';
@@ -117,37 +117,47 @@ int PrintReadOuts() {
 }
 
 // Stop's last step clears the left level, after the archive is closed.
-int StopRecording() {
+int StopRecording(const char*) {
     Press(gWindow, ID_STOP);
     const bool stopped = WaitFor([] { return Enabled(ID_START) && Text(ID_LEFT_LEVEL)[0] == 0; });
     return stopped && !FindCaption(MESSAGE_CAPTION) ? 0 : ReportMessage();
 }
 
-int CloseWindow() {
+int CloseWindow(const char*) {
     Press(gWindow, IDCANCEL);
     return WaitFor([] { return !IsWindow(gWindow); }) ? 0 : 1;
 }
 
+struct Step {
+    const char* name;
+    bool takesPath;
+    int (*run)(const char* path);
+};
+
+const Step STEPS[] = {
+    {"start", true, StartRecording},
+    {"readouts", false, PrintReadOuts},
+    {"stop", false, StopRecording},
+    {"close", false, CloseWindow},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* step = argc > 1 ? argv[1] : "";
+    const Step* step = nullptr;
+    for (const Step& each : STEPS) {
+        if (argc == (each.takesPath ? 3 : 2) && strcmp(argv[1], each.name) == 0) {
+            step = &each;
+        }
+    }
+    // Known before the wait for the window, so a wrong call ends at once.
+    if (step == nullptr) {
+        fprintf(stderr, "usage: run_driver start PATH | readouts | stop | close\n");
+        return 2;
+    }
     if (!WaitFor([] { return (gWindow = FindCaption(WINDOW_CAPTION)) != nullptr; })) {
         fprintf(stderr, "run_driver: no Harkwell window\n");
         return 1;
     }
-    if (strcmp(step, "start") == 0 && argc == 3) {
-        return StartRecording(argv[2]);
-    }
-    if (strcmp(step, "readouts") == 0) {
-        return PrintReadOuts();
-    }
-    if (strcmp(step, "stop") == 0) {
-        return StopRecording();
-    }
-    if (strcmp(step, "close") == 0) {
-        return CloseWindow();
-    }
-    fprintf(stderr, "usage: run_driver start PATH | readouts | stop | close\n");
-    return 2;
+    return step->run(argv[argc - 1]);
 }
