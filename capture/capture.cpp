@@ -116,11 +116,14 @@ int StartCapture(int deviceIndex, uint32_t rate) {
 }
 
 int RequeueBuffer(LPARAM tag, DWORD postedAt) {
-    // A buffer still at the device has no message of its own waiting.
-    if (tag < 1 || tag > BUFFER_COUNT || AtDevice(static_cast<int>(tag - 1)) || gOut[tag - 1]) {
+    if (tag < 1 || tag > BUFFER_COUNT) {
         return CAPTURE_NOTHING;
     }
     const int n = static_cast<int>(tag - 1);
+    // A buffer still at the device has no message of its own waiting.
+    if (AtDevice(n) || gOut[n]) {
+        return CAPTURE_NOTHING;
+    }
     if (gDryAfter[n]) {
         const LONG lost = static_cast<LONG>(gDryEnd[n] - postedAt);
         gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;

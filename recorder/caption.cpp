@@ -16,8 +16,9 @@ DWORD gSilenceMs;
 char gShown[64];
 
 void ShowCaption(HWND window) {
-    gFacts.gaps = CaptureGaps().gaps;
-    gFacts.lostMs = CaptureGaps().lostMs;
+    const GapReport& gaps = CaptureGaps();
+    gFacts.gaps = gaps.gaps;
+    gFacts.lostMs = gaps.lostMs;
     const char* caption = FormatCaption(gFacts);
     // Set only when it changes, so the caption does not flicker.
     if (strcmp(caption, gShown) != 0) {
