@@ -27,6 +27,23 @@ void ShowCaption(HWND window) {
     }
 }
 
+// Once, so that it is noticed, not to nag.
+void Flash(HWND window) {
+    FLASHWINFO flash = {sizeof flash, window, FLASHW_TRAY, 1, 0};
+    FlashWindowEx(&flash);
+}
+
+void ShowLoss(HWND window, DWORD now, int capture) {
+    const bool lost = capture == CAPTURE_LOST;
+    if (lost && !gFacts.inputLost) {
+        Flash(window);
+    }
+    gFacts.inputLost = lost;
+    if (lost) {
+        gFacts.inputLostSeconds = (now - CaptureLostSince()) / 1000;
+    }
+}
+
 } // namespace
 
 void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
@@ -40,22 +57,25 @@ void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
 }
 
 void NoteBlock(HWND window, bool arrived) {
+    const DWORD now = GetTickCount();
     if (arrived) {
-        gLastBlockAt = GetTickCount();
+        gLastBlockAt = now;
         gFacts.silent = false;
     }
+    ShowLoss(window, now, CaptureState());
     ShowCaption(window);
 }
 
 void CheckForSilence(HWND window) {
-    const DWORD silence = GetTickCount() - gLastBlockAt;
+    const DWORD now = GetTickCount();
+    ShowLoss(window, now, WatchCapture(now));
+    const DWORD silence = now - gLastBlockAt;
     if (silence < gSilenceMs) {
+        ShowCaption(window);
         return;
     }
     if (!gFacts.silent) {
-        // Once, so that it is noticed, not to nag.
-        FLASHWINFO flash = {sizeof flash, window, FLASHW_TRAY, 1, 0};
-        FlashWindowEx(&flash);
+        Flash(window);
         gFacts.silent = true;
     }
     gFacts.silentSeconds = silence / 1000;
@@ -66,5 +86,6 @@ void EndWatch(HWND window) {
     KillTimer(window, WATCH_TIMER);
     gFacts.silent = false;
     gFacts.monitoring = false;
+    gFacts.inputLost = false;
     ShowCaption(window);
 }

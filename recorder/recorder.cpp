@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "capture/capture.h"
 #include "caption.h"
+#include "device_list.h"
 #include "signal/signal.h"
 
 #include <windows.h>
@@ -24,7 +25,6 @@ const char CAPTION[] = "H A R K";
 RecorderState gState = IDLE;
 uint32_t gSelectedRate = 44100;
 char gPath[256];
-WAVEINCAPSA gDeviceCaps;
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
@@ -97,12 +97,15 @@ void Start(HWND window) {
     if (rate >= 0 && rate < static_cast<LRESULT>(std::size(RATES))) {
         gSelectedRate = RATES[rate];
     }
-    // Nothing selected (an empty list) is -1, the wave mapper.
-    const int device =
-        static_cast<int>(SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_GETCURSEL, 0, 0));
-    if (StartCapture(device, gSelectedRate) != 0) {
+    const DeviceChoice device = ChosenDevice(window);
+    const int started = StartCapture(device, gSelectedRate);
+    if (started != CAPTURE_STARTED) {
         // Notifications that arrive while the box is up find the recorder idle.
-        MessageBoxA(window, "Wave Error!", CAPTION, MB_OK);
+        char text[160] = "Wave Error!";
+        if (started == CAPTURE_ABSENT) {
+            snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(device));
+        }
+        MessageBoxA(window, text, CAPTION, MB_OK);
         AbandonCapture();
         return;
     }
@@ -130,6 +133,8 @@ int Stop(HWND window) {
     EndWatch(window);
     const int status = FinaliseArchive(gSelectedRate);
     SetDlgItemTextA(window, ID_LEFT_LEVEL, "");
+    // Devices may have come or gone while recording.
+    ListDevices(window);
     return status;
 }
 
@@ -188,14 +193,7 @@ void InitDialog(HWND window) {
     SetIcons(window, GetSystemMetrics(SM_CXSMICON));
     InitWavHeader();
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
-    // Entry i is device i, even when its capabilities cannot be read.
-    const UINT devices = waveInGetNumDevs();
-    for (UINT device = 0; device < devices; device++) {
-        waveInGetDevCapsA(device, &gDeviceCaps, sizeof gDeviceCaps);
-        SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(gDeviceCaps.szPname));
-    }
-    SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_SETCURSEL, 0, 0);
+    ListDevices(window);
     for (const char* rate : RateTable) {
         SendDlgItemMessageA(window, ID_RATE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
     }
@@ -223,6 +221,12 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_USER:
         if (wParam == BLOCK_READY_MARK) {
             HandleBlock(window, lParam);
+        }
+        break;
+    case WM_DEVICECHANGE:
+        // While recording, the list is read again at Stop.
+        if (gState == IDLE) {
+            ListDevices(window);
         }
         break;
     case WM_TIMER:

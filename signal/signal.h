@@ -47,14 +47,17 @@ StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
                                    DcTracker& rightTracker);
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
-// What the window's caption tells, the most urgent first: audio not arriving,
-// a recording that stores nothing, then the audio lost so far.
+// What the window's caption tells, the most urgent first: the input device
+// lost, audio not arriving, a recording that stores nothing, then the audio
+// lost so far.
 struct CaptionFacts {
     bool silent; // no block for three block periods: for silentSeconds
     uint32_t silentSeconds;
     bool monitoring; // recording with no file
     uint32_t gaps;
     uint32_t lostMs;
+    bool inputLost; // the device is lost and being opened again: for inputLostSeconds
+    uint32_t inputLostSeconds;
 };
 
 // Each text is made in one shared buffer and stays valid until the next call.

@@ -331,15 +331,17 @@ TEST(FormatCaption, Texts) {
         CaptionFacts facts;
         const char* text;
     } cases[] = {
-        {{false, 0, false, 0, 0}, "Harkwell"},
-        {{false, 0, false, 1, 2560}, "Harkwell - 1 gap, 2.6 s lost"},
-        {{false, 0, false, 2, 2549}, "Harkwell - 2 gaps, 2.5 s lost"},
-        {{false, 0, false, 1, 20}, "Harkwell - 1 gap, 0.0 s lost"},
-        {{false, 0, false, 3, 4294967295u}, "Harkwell - 3 gaps, 4294967.3 s lost"},
-        {{false, 0, true, 0, 0}, "Harkwell - monitoring, nothing is stored"},
-        {{false, 0, true, 1, 900}, "Harkwell - monitoring, nothing is stored"},
-        {{true, 14, false, 0, 0}, "Harkwell - no audio for 14 s"},
-        {{true, 2, true, 5, 100}, "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, false, 0}, "Harkwell"},
+        {{false, 0, false, 1, 2560, false, 0}, "Harkwell - 1 gap, 2.6 s lost"},
+        {{false, 0, false, 2, 2549, false, 0}, "Harkwell - 2 gaps, 2.5 s lost"},
+        {{false, 0, false, 1, 20, false, 0}, "Harkwell - 1 gap, 0.0 s lost"},
+        {{false, 0, false, 3, 4294967295u, false, 0}, "Harkwell - 3 gaps, 4294967.3 s lost"},
+        {{false, 0, true, 0, 0, false, 0}, "Harkwell - monitoring, nothing is stored"},
+        {{false, 0, true, 1, 900, false, 0}, "Harkwell - monitoring, nothing is stored"},
+        {{true, 14, false, 0, 0, false, 0}, "Harkwell - no audio for 14 s"},
+        {{true, 2, true, 5, 100, false, 0}, "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, true, 14}, "Harkwell - input lost for 14 s"},
+        {{true, 9, true, 2, 300, true, 0}, "Harkwell - input lost for 0 s"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatCaption(c.facts), c.text);
