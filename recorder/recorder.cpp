@@ -4,20 +4,20 @@
 #include "archive/archive.h"
 #include "capture/capture.h"
 #include "caption.h"
+#include "command_line.h"
+#include "options.h"
 #include "signal/signal.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cstdio>
-#include <iterator>
+#include <initializer_list>
 
 namespace {
 
 enum RecorderState { IDLE, RECORDING };
 
-const char* const RateTable[] = {"44100", "32000", "22050", "11025", "8000"};
-const uint32_t RATES[] = {44100, 32000, 22050, 11025, 8000};
 const char DEFAULT_PATH[] = "c:\\archive\\output.wav";
 const char CAPTION[] = "H A R K";
 
@@ -94,7 +94,7 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
 
 void Start(HWND window) {
     const LRESULT rate = SendDlgItemMessageA(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
-    if (rate >= 0 && rate < static_cast<LRESULT>(std::size(RATES))) {
+    if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
     }
     // Nothing selected (an empty list) is -1, the wave mapper.
@@ -242,13 +242,22 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gInstance = instance;
+    int exitCode = 0;
+    if (!ReadCommandLine(exitCode)) {
+        return exitCode;
+    }
     HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(RECORDER_DIALOG), nullptr,
                                      RecorderDialogProc, 0);
     if (window == nullptr) {
         return 1;
     }
     gRecorderWindow = window;
+    if (!ApplyCommandLine(window)) {
+        DestroyWindow(window);
+        return EXIT_REFUSED;
+    }
     ShowWindow(window, SW_SHOW);
+    StartFromCommandLine(window);
     // No IsDialogMessage: Tab, Enter and Esc do not work the dialog's controls.
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
