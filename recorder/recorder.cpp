@@ -242,18 +242,23 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gInstance = instance;
-    HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(RECORDER_DIALOG), nullptr,
+    HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(RECORDER_DIALOG), nullptr,
                                      RecorderDialogProc, 0);
     if (window == nullptr) {
         return 1;
     }
     gRecorderWindow = window;
     ShowWindow(window, SW_SHOW);
-    // No IsDialogMessage: Tab, Enter and Esc do not work the dialog's controls.
+    // In UTF-16 throughout, so typed characters reach the controls as typed;
+    // the dialog manager takes the keys that work the dialog (Tab, Enter, Esc,
+    // mnemonics) before they reach a control.
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window, &message)) {
+            continue;
+        }
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
 }
