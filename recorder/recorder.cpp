@@ -117,9 +117,10 @@ void Start(HWND window) {
     if (status == ARCHIVE_NEXT_FILE) {
         SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
     }
-    ShowButtons(window, RECORDING);
     gState = RECORDING;
+    // The caption first: whoever sees the buttons swapped sees it too.
     WatchRecording(window, gSelectedRate, gPath[0] == '\0');
+    ShowButtons(window, RECORDING);
 }
 
 // Returns what finalising the archive gave.
