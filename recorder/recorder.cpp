@@ -117,9 +117,10 @@ void Start(HWND window) {
     if (status == ARCHIVE_NEXT_FILE) {
         SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
     }
-    ShowButtons(window, RECORDING);
     gState = RECORDING;
+    // The caption first: whoever sees the buttons swapped sees it too.
     WatchRecording(window, gSelectedRate, gPath[0] == '\0');
+    ShowButtons(window, RECORDING);
 }
 
 // Returns what finalising the archive gave.
@@ -246,7 +247,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!ReadCommandLine(exitCode)) {
         return exitCode;
     }
-    HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(RECORDER_DIALOG), nullptr,
+    HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(RECORDER_DIALOG), nullptr,
                                      RecorderDialogProc, 0);
     if (window == nullptr) {
         return 1;
@@ -258,11 +259,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     ShowWindow(window, SW_SHOW);
     StartFromCommandLine(window);
-    // No IsDialogMessage: Tab, Enter and Esc do not work the dialog's controls.
+    // In UTF-16 throughout, so typed characters reach the controls as typed;
+    // the dialog manager takes the keys that work the dialog (Tab, Enter, Esc,
+    // mnemonics) before they reach a control.
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window, &message)) {
+            continue;
+        }
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
 }
