@@ -66,3 +66,7 @@ uint32_t ArchivePosition();
 const char* ArchivePath();
 int FinaliseArchive(uint32_t rate);
 void CloseArchive();
+// Makes every missing folder on the way to the file at `path`, all levels of
+// them; 0 when they all exist, or the system's error code for the first that
+// could not be made.
+uint32_t MakeArchiveFolder(const char* path);
