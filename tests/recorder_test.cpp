@@ -221,7 +221,8 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
 // name would grow too long: the recording does not start, and says why.
 TEST_F(Recorder, FullArchiveWithNoPossibleNextFileIsReported) {
     const std::string folder = ProgramFolder() + "test-files\\";
-    const std::string path = TestPath(std::string(254 - 4 - folder.size(), 'n') + ".wav");
+    const std::string path =
+        TestPath(std::string(PATH_UNITS - 2 - 4 - folder.size(), 'n') + ".wav");
     const uint32_t length = 4294836220u + BLOCK;
     MakeSparseArchive(path, 44100, length);
 
