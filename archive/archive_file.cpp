@@ -261,21 +261,6 @@ uint32_t MissingFolderLength(const char* path) {
     return firstMissing == 0 ? 0 : folder;
 }
 
-uint32_t MakeArchiveFolder(const char* path) {
-    if (!PathFits(path)) {
-        return ERROR_FILENAME_EXCED_RANGE;
-    }
-    for (uint32_t level = NextFolderLevel(path, 0); level != 0;
-         level = NextFolderLevel(path, level)) {
-        wchar_t wide[PATH_UNITS];
-        if (!IsFolder(path, level) &&
-            (!WidePart(path, level, wide) || !CreateDirectoryW(wide, nullptr))) {
-            return GetLastError();
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
 void CloseArchive() {
     // The header already describes every block appended.
     if (gFile != INVALID_HANDLE_VALUE) {

@@ -172,6 +172,34 @@ TEST_F(ArchiveTest, UnopenableFilesAreReportedAndNothingIsCreated) {
     EXPECT_EQ(GetFileAttributesA(badName.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Every missing folder on the way to an archive is made, whichever separator
+// the path uses and whatever characters its names hold; folders that are
+// there already are fine. A file where a folder should be is an error, and
+// nothing below it is made.
+TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
+    const std::string top = ProgramFolder() + "test-files\\made";
+    const std::wstring wideTop(top.begin(), top.end());
+    const std::string deep = top + "\\two\\Z\xC3\xBCrich \xE9\x8C\xB2\xE9\x9F\xB3\\archive.wav";
+    const std::wstring deepFolder = wideTop + L"\\two\\Z\u00fcrich \u9332\u97f3";
+    EXPECT_EQ(MakeArchiveFolder(deep.c_str()), 0u);
+    EXPECT_EQ(GetFileAttributesW(deepFolder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW((deepFolder + L"\\archive.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(MakeArchiveFolder(deep.c_str()), 0u);
+
+    const std::string slashes = top + "/other//level/archive.wav";
+    EXPECT_EQ(MakeArchiveFolder(slashes.c_str()), 0u);
+    EXPECT_EQ(GetFileAttributesA((top + "\\other\\level").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    uint32_t foundRate = 0;
+    EXPECT_EQ(OpenArchive(slashes.c_str(), 44100, foundRate), ARCHIVE_OK);
+    CloseArchive();
+    EXPECT_EQ(MakeArchiveFolder("archive.wav"), 0u);
+
+    WriteAll(top + "\\in the way", {'x'});
+    EXPECT_NE(MakeArchiveFolder((top + "\\in the way\\below\\archive.wav").c_str()), 0u);
+    EXPECT_EQ(ReadAll(top + "\\in the way"), std::vector<unsigned char>{'x'});
+    EXPECT_EQ(GetFileAttributesA((top + "\\in the way\\below").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A write cut short by a crash leaves a partial frame: it is dropped, so
 // what follows stays aligned, and nothing else of the file changes.
 TEST_F(ArchiveTest, PartialFrameIsCutBackBeforeAppending) {
@@ -324,9 +352,9 @@ TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
     }
 }
 
-// A missing folder is named, and made with every level it lacks; anything
+// A missing folder is named, down to the level the file goes in; anything
 // else in the way is left for the file's own refusal.
-TEST_F(ArchiveTest, MissingFoldersAreNamedAndMade) {
+TEST_F(ArchiveTest, MissingFolderIsNamed) {
     const std::string base = ProgramFolder() + "test-files\\";
     const std::string notes = TestPath("Notatki.txt");
     WriteAll(notes, {'x'});
@@ -334,26 +362,25 @@ TEST_F(ArchiveTest, MissingFoldersAreNamedAndMade) {
     struct {
         std::string path;
         uint32_t missing; // the folder named, as a length of the path
-        bool made;
     } cases[] = {
-        {deep + "эфир.wav", static_cast<uint32_t>(deep.size() - 1), true},
-        {base + "эфир.wav", 0, true},                                // there already
-        {notes + "\\sub\\x.wav", 0, false},                          // a file in the way
-        {"q:\\no drive\\x.wav", 0, false},                           // no such drive
-        {base + std::string(PATH_UNITS, 'n') + "\\x.wav", 0, false}, // too long
+        {deep + "эфир.wav", static_cast<uint32_t>(deep.size() - 1)},
+        {base + "эфир.wav", 0},                               // there already
+        {notes + "\\sub\\x.wav", 0},                          // a file in the way
+        {"q:\\no drive\\x.wav", 0},                           // no such drive
+        {base + std::string(PATH_UNITS, 'n') + "\\x.wav", 0}, // too long
+        {"эфир.wav", 0},                                      // the current folder
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MissingFolderLength(c.path.c_str()), c.missing) << c.path;
-        EXPECT_EQ(MakeArchiveFolder(c.path.c_str()) == ERROR_SUCCESS, c.made) << c.path;
-        EXPECT_EQ(MissingFolderLength(c.path.c_str()), 0u) << c.path;
     }
+    ASSERT_EQ(MakeArchiveFolder((deep + "эфир.wav").c_str()), 0u);
+    EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
     ASSERT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
     ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
     ExpectArchive(deep + "эфир.wav", 44100, 1);
     ExpectReadBack(deep + "эфир.wav", 44100, 32768);
-    EXPECT_EQ(ReadAll(notes), std::vector<unsigned char>{'x'});
 }
 
 } // namespace
