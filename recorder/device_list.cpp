@@ -2,6 +2,7 @@
 
 #include "capture/capture.h"
 #include "recorder.h"
+#include "window_text.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ void ListDevices(HWND window) {
     ReadDeviceNames(gShown);
     SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_RESETCONTENT, 0, 0);
     for (int n = 0; n < gShown.count; n++) {
-        wchar_t name[DEVICE_NAME_SIZE];
-        if (MultiByteToWideChar(CP_UTF8, 0, gShown.names[n], -1, name, DEVICE_NAME_SIZE) == 0) {
-            name[0] = L'\0';
-        }
-        SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(name));
+        AddListText(window, ID_DEVICE_LIST, gShown.names[n]);
     }
     const int position = gChosen.name[0] != '\0' ? FindDevice(gShown, gChosen)
                          : gShown.count > 0      ? 0

@@ -6,11 +6,12 @@
 #include "caption.h"
 #include "command_line.h"
 #include "device_list.h"
+#include "folder_question.h"
 #include "options.h"
 #include "signal/signal.h"
+#include "window_text.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -20,15 +21,15 @@ namespace {
 enum RecorderState { IDLE, RECORDING };
 
 const char DEFAULT_PATH[] = "c:\\archive\\output.wav";
-const char CAPTION[] = "H A R K";
 
 RecorderState gState = IDLE;
 uint32_t gSelectedRate = 44100;
-char gPath[256];
+// The file field as typed, whole, however long.
+char gPath[FIELD_SIZE];
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
-char gReason[256];
+char gMessage[FIELD_SIZE + 1024];
 
 // Idle has Start enabled and Stop disabled; recording the reverse.
 void ShowButtons(HWND window, RecorderState state) {
@@ -41,61 +42,63 @@ void ShowButtons(HWND window, RecorderState state) {
     }
 }
 
-// The system's own words for an error, without the line break they end with;
-// nothing for no error.
-const char* SystemReason(uint32_t error) {
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length = 0;
-    if (error != 0) {
-        length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                gReason, sizeof gReason, nullptr);
-    }
-    while (length > 0 && (gReason[length - 1] == '\r' || gReason[length - 1] == '\n')) {
-        length--;
-    }
-    gReason[length] = '\0';
-    return gReason;
-}
-
 void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
-    char text[768];
+    char* const text = gMessage;
+    const size_t size = sizeof gMessage;
     switch (status) {
+    case ARCHIVE_PATH_TOO_LONG:
+        // The whole name, so that it can be found where it went wrong.
+        snprintf(text, size,
+                 "This file name is longer than Windows allows: it has %u characters, and a "
+                 "path may have at most %u. Nothing has been recorded.\n%s",
+                 Utf16Length(gPath), PATH_UNITS - 1, gPath);
+        break;
     case ARCHIVE_CANNOT_OPEN:
-        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s\n%s", ArchivePath(),
+        snprintf(text, size, "The archive file cannot be opened:\n%s\n%s", ArchivePath(),
                  SystemReason(ArchiveOpenError()));
         break;
     case ARCHIVE_NOT_WAV:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "This file is not an archive of 16-bit stereo WAV audio, and has been left as "
                  "it is:\n%s",
                  ArchivePath());
         break;
     case ARCHIVE_OTHER_RATE:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "This archive holds audio recorded at %u Hz, not %u Hz, and has been left as "
                  "it is:\n%s\nRecord at %u Hz to add to it, or choose another file.",
                  foundRate, gSelectedRate, ArchivePath(), foundRate);
         break;
     case ARCHIVE_FULL:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "Recording stopped: the archive has reached the 4 GB limit of a WAV file. "
                  "Everything recorded is kept in:\n%s",
                  ArchivePath());
         break;
     default:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "Recording stopped: the archive could not be written (is the disk full?). "
                  "Everything recorded up to the last whole block is kept in:\n%s",
                  ArchivePath());
         break;
     }
-    MessageBoxA(window, text, CAPTION, MB_OK);
+    ShowMessage(window, text, MB_OK);
 }
 
 void Start(HWND window) {
-    const LRESULT rate = SendDlgItemMessageA(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
+    const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
+    }
+    // The name is judged, and its folder made, before the device is opened:
+    // a refusal or a No starts and changes nothing.
+    ReadItemText(window, ID_FILE_NAME, gPath, sizeof gPath);
+    if (!PathFits(gPath)) {
+        ReportArchiveProblem(window, ARCHIVE_PATH_TOO_LONG, 0);
+        return;
+    }
+    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath)) {
+        return;
     }
     const DeviceChoice device = ChosenDevice(window);
     const int started = StartCapture(device, gSelectedRate);
@@ -105,11 +108,10 @@ void Start(HWND window) {
         if (started == CAPTURE_ABSENT) {
             snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(device));
         }
-        MessageBoxA(window, text, CAPTION, MB_OK);
+        ShowMessage(window, text, MB_OK);
         AbandonCapture();
         return;
     }
-    GetDlgItemTextA(window, ID_FILE_NAME, gPath, 255);
     uint32_t foundRate = 0;
     const int status = OpenArchive(gPath, gSelectedRate, foundRate);
     if (status != ARCHIVE_OK && status != ARCHIVE_NEXT_FILE) {
@@ -118,7 +120,7 @@ void Start(HWND window) {
         return;
     }
     if (status == ARCHIVE_NEXT_FILE) {
-        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+        ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
     gState = RECORDING;
     // The caption first: whoever sees the buttons swapped sees it too.
@@ -133,7 +135,7 @@ int Stop(HWND window) {
     StopCapture();
     EndWatch(window);
     const int status = FinaliseArchive(gSelectedRate);
-    SetDlgItemTextA(window, ID_LEFT_LEVEL, "");
+    ShowItemText(window, ID_LEFT_LEVEL, "");
     // Devices may have come or gone while recording.
     ListDevices(window);
     return status;
@@ -161,16 +163,16 @@ void HandleBlock(HWND window, LPARAM tag) {
         return;
     }
     // The position before this block is appended.
-    SetDlgItemTextA(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
+    ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
     const StereoStats stats = ConditionBlock(gWorkBlock, gLeftTracker, gRightTracker);
-    SetDlgItemTextA(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
-    SetDlgItemTextA(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
-    SetDlgItemTextA(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
-    SetDlgItemTextA(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
+    ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
+    ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
+    ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
+    ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
     const int status = AppendBlock(gWorkBlock);
     if (status == ARCHIVE_NEXT_FILE) {
         // Stop and the next Start go on in the file being written.
-        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+        ShowItemText(window, ID_FILE_NAME, ArchivePath());
     } else if (status != ARCHIVE_OK) {
         Stop(window);
         ReportArchiveProblem(window, status, 0);
@@ -196,10 +198,12 @@ void InitDialog(HWND window) {
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
     ListDevices(window);
     for (const char* rate : RateTable) {
-        SendDlgItemMessageA(window, ID_RATE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
+        AddListText(window, ID_RATE_LIST, rate);
     }
-    SendDlgItemMessageA(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
-    SetDlgItemTextA(window, ID_FILE_NAME, DEFAULT_PATH);
+    SendDlgItemMessageW(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
+    // The field takes as much as a user can type, all of which Start reads.
+    SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
+    ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
 }
 
 INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
