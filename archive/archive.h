@@ -27,14 +27,22 @@ static_assert(sizeof(WavHeader) == 44);
 
 constexpr uint32_t WAV_HEADER_SIZE = sizeof(WavHeader);
 
+// Paths are UTF-8 in the program. Windows' file calls take at most
+// PATH_UNITS - 1 UTF-16 units (MAX_PATH with its terminator); no unit takes
+// more than three bytes of UTF-8 (a surrogate pair, two units, takes four), so
+// PATH_SIZE bytes hold every path Windows takes.
+constexpr uint32_t PATH_UNITS = 260;
+constexpr uint32_t PATH_SIZE = (PATH_UNITS - 1) * 3 + 1;
+
 // Results of the archive operations.
 constexpr int ARCHIVE_OK = 0;
-constexpr int ARCHIVE_CANNOT_OPEN = 1;  // missing folder, held open elsewhere, bad name
-constexpr int ARCHIVE_NOT_WAV = 2;      // not empty and not an archive of this kind
-constexpr int ARCHIVE_OTHER_RATE = 3;   // an archive recorded at another sample rate
-constexpr int ARCHIVE_WRITE_FAILED = 4; // a block could not be written in full
-constexpr int ARCHIVE_FULL = 5;         // 4 GiB reached, and no next file could be opened
-constexpr int ARCHIVE_NEXT_FILE = 6;    // done, in the next file of the sequence (ArchivePath)
+constexpr int ARCHIVE_CANNOT_OPEN = 1;   // missing folder, held open elsewhere, bad name
+constexpr int ARCHIVE_NOT_WAV = 2;       // not empty and not an archive of this kind
+constexpr int ARCHIVE_OTHER_RATE = 3;    // an archive recorded at another sample rate
+constexpr int ARCHIVE_WRITE_FAILED = 4;  // a block could not be written in full
+constexpr int ARCHIVE_FULL = 5;          // 4 GiB reached, and no next file could be opened
+constexpr int ARCHIVE_NEXT_FILE = 6;     // done, in the next file of the sequence (ArchivePath)
+constexpr int ARCHIVE_PATH_TOO_LONG = 7; // longer than Windows allows (PathFits)
 
 // The header record as it stands in the file that is open.
 extern WavHeader gWavHeader;
@@ -46,6 +54,15 @@ void StampWavHeader(uint32_t rate, uint32_t fileLength);
 // an existing file, when appending at rate.
 int CheckWavHeader(const WavHeader& found, uint32_t rate);
 
+// The UTF-16 units that Windows counts in a UTF-8 text.
+uint32_t Utf16Length(const char* text);
+// True when Windows' file calls take the path whole.
+bool PathFits(const char* path);
+// The folders that hold the file at `path`, outermost first: the length of
+// the first folder that ends after `from` bytes of the path, or 0 after the
+// last. A drive, a share or the root is never one of them.
+uint32_t NextFolderLevel(const char* path, uint32_t from);
+
 // The file after `path` in its sequence: output.wav, output-2.wav, output-3.wav,
 // ...; a name without an extension gets -2, -3 at its end. False if the name
 // would not fit in `size` characters with its terminator.
@@ -56,6 +73,7 @@ bool NextArchiveName(const char* path, char* next, uint32_t size);
 // An archive with no room for another block is left for the next file of its
 // sequence (ARCHIVE_NEXT_FILE); so is a full one when a block does not fit.
 // Every block and the header that claims it are flushed to the disk in turn.
+// A path longer than Windows allows is refused (ARCHIVE_PATH_TOO_LONG), never cut.
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
 // Why the last OpenArchive could not open its file: the system's error code,
 // or 0 if the file opened.
@@ -66,3 +84,13 @@ uint32_t ArchivePosition();
 const char* ArchivePath();
 int FinaliseArchive(uint32_t rate);
 void CloseArchive();
+
+// The path as Windows' file calls take it; false if it is longer than they allow.
+bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]);
+// The length of the path's folder when that folder does not exist but can
+// be made (its drive, share or root is there); 0 otherwise.
+uint32_t MissingFolderLength(const char* path);
+// Makes every missing folder on the way to the file at `path`, all levels of
+// them; 0 when they all exist, or the system's error code for the first that
+// could not be made.
+uint32_t MakeArchiveFolder(const char* path);

@@ -2,6 +2,7 @@
 
 #include "capture/capture.h"
 #include "signal/signal.h"
+#include "window_text.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ void ShowCaption(HWND window) {
     // Set only when it changes, so the caption does not flicker.
     if (strcmp(caption, gShown) != 0) {
         strncpy(gShown, caption, sizeof gShown - 1);
-        SetWindowTextA(window, caption);
+        ShowWindowText(window, caption);
     }
 }
 

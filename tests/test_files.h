@@ -10,6 +10,11 @@
 
 constexpr uint32_t BLOCK = sizeof(StereoBlock);
 
+// Paths here are UTF-8, as in the program; files are reached through the
+// UTF-16 calls, so any name works whatever the test program's code page.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
 // The folder of this test program, with its trailing backslash.
 std::string ProgramFolder();
 // A fresh path in the test run's folder for files (any old file is deleted).
@@ -27,3 +32,6 @@ void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length);
 // Starts a program built beside this one, with one argument or none, and
 // returns its process handle (to wait on or kill), or null.
 void* StartProgram(const char* program, const std::string& argument);
+// The same with its arguments in UTF-8 as they stand on a command line,
+// quoted by the caller.
+void* StartProgramWith(const char* program, const std::string& arguments);
