@@ -69,6 +69,8 @@ TEST_F(Recorder, KeyboardWorksTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return Idle() && Focus() == start; }));
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitFor([&] { return Recording() && Focus() == stop; }));
+    // A block shown, so that Stop's clearing of the left level marks its end.
+    ASSERT_TRUE(WaitFor([&] { return !Text(ID_LEFT_LEVEL).empty(); }));
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitFor([&] { return Idle() && Focus() == start && Text(ID_LEFT_LEVEL).empty(); }));
     ExpectWholeArchive(path, 44100);
