@@ -203,9 +203,9 @@ void InitDialog(HWND window) {
     }
     SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_SETCURSEL, 0, 0);
     for (const char* rate : RateTable) {
-        SendDlgItemMessageA(window, ID_RATE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
+        AddListText(window, ID_RATE_LIST, rate);
     }
-    SendDlgItemMessageA(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageW(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
     // The field takes as much as a user can type, all of which Start reads.
     SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
