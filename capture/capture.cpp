@@ -312,6 +312,10 @@ DWORD CaptureLostSince() {
     return gLostSince;
 }
 
+const char* CaptureDeviceName() {
+    return gChoice.name;
+}
+
 const GapReport& CaptureGaps() {
     return gGaps;
 }

@@ -63,6 +63,8 @@ int WatchCapture(DWORD now);
 int CaptureState();
 // When the audio last arrived, while capture is lost or waiting.
 DWORD CaptureLostSince();
+// The name of the device the recording is for.
+const char* CaptureDeviceName();
 const GapReport& CaptureGaps();
 // Also drops every block-ready message still waiting: the recording is over.
 // A loss under way is counted up to now.

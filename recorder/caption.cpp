@@ -14,7 +14,8 @@ constexpr UINT WATCH_INTERVAL_MS = 250;
 CaptionFacts gFacts;
 DWORD gLastBlockAt;
 DWORD gSilenceMs;
-char gShown[64];
+// As long as any caption, a waiting device's name and all.
+char gShown[256];
 
 void ShowCaption(HWND window) {
     const GapReport& gaps = CaptureGaps();
@@ -43,6 +44,7 @@ void ShowLoss(HWND window, DWORD now, int capture) {
     if (lost) {
         gFacts.inputLostSeconds = (now - CaptureLostSince()) / 1000;
     }
+    gFacts.awaitedDevice = capture == CAPTURE_WAITING ? CaptureDeviceName() : nullptr;
 }
 
 } // namespace
@@ -54,6 +56,7 @@ void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
     // Three block periods: a late block is not yet silence.
     gSilenceMs = static_cast<DWORD>(3 * uint64_t{FRAMES_PER_BLOCK} * 1000 / rate);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
+    ShowLoss(window, gLastBlockAt, CaptureState());
     ShowCaption(window);
 }
 
@@ -71,7 +74,8 @@ void CheckForSilence(HWND window) {
     const DWORD now = GetTickCount();
     ShowLoss(window, now, WatchCapture(now));
     const DWORD silence = now - gLastBlockAt;
-    if (silence < gSilenceMs) {
+    // Until the awaited device is there, no audio is expected.
+    if (silence < gSilenceMs || gFacts.awaitedDevice) {
         ShowCaption(window);
         return;
     }
@@ -88,5 +92,6 @@ void EndWatch(HWND window) {
     gFacts.silent = false;
     gFacts.monitoring = false;
     gFacts.inputLost = false;
+    gFacts.awaitedDevice = nullptr;
     ShowCaption(window);
 }

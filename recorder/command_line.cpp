@@ -1,10 +1,12 @@
 #include "command_line.h"
 
 #include "archive/archive.h"
+#include "device_list.h"
 #include "options.h"
 #include "recorder.h"
 #include "window_text.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <iterator>
@@ -23,23 +25,6 @@ StartOptions gOptions;
 wchar_t gPath[PATH_UNITS];
 wchar_t gFullPath[PATH_UNITS];
 char gFullPathText[PATH_SIZE];
-
-// Selects the device of this name in the list; false if none is listed.
-bool SelectDevice(HWND window, const char* name) {
-    // WinMM's names are at most 31 units: a longer one is no device's.
-    wchar_t wide[64];
-    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, static_cast<int>(std::size(wide))) == 0) {
-        return false;
-    }
-    const LRESULT entry =
-        SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(wide));
-    if (entry == CB_ERR) {
-        return false;
-    }
-    SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-    return true;
-}
 
 // The field shows the full path, so that the window says where a relative
 // name went (a scheduled task starts in a folder of the system's choosing).
@@ -92,8 +77,12 @@ bool ReadCommandLine(int& exitCode) {
 }
 
 bool ApplyCommandLine(HWND window) {
-    if (gOptions.device && !SelectDevice(window, gOptions.device)) {
-        ShowMessage(nullptr, NoDeviceError(gOptions.device), MB_OK | MB_ICONERROR);
+    // With /start an absent device is waited for (it may not be up yet at
+    // log-on); a name longer than WinMM gives any device never comes.
+    const char* device = gOptions.device;
+    if (device && !ChooseDevice(window, device) &&
+        (!gOptions.start || Utf16Length(device) >= MAXPNAMELEN)) {
+        ShowMessage(nullptr, NoDeviceError(device), MB_OK | MB_ICONERROR);
         return false;
     }
     if (gOptions.rate != 0) {

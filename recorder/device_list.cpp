@@ -4,6 +4,8 @@
 #include "recorder.h"
 #include "window_text.h"
 
+#include <cstring>
+
 namespace {
 
 // What the list shows, entry for entry, and the device last chosen in it.
@@ -43,4 +45,16 @@ DeviceChoice ChosenDevice(HWND window) {
     }
     Remember(window);
     return gChosen;
+}
+
+bool ChooseDevice(HWND window, const char* name) {
+    if (strlen(name) >= sizeof gChosen.name) {
+        return false;
+    }
+    // Nothing selected, so that listing keeps this choice, not the selection's.
+    SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    gChosen = {};
+    strcpy(gChosen.name, name);
+    ListDevices(window);
+    return Selected(window) >= 0;
 }

@@ -12,3 +12,7 @@
 void ListDevices(HWND window);
 // The device chosen in the list, or the one chosen last while it is absent.
 DeviceChoice ChosenDevice(HWND window);
+// Chooses the (first) device of this name, as if it were picked in the list,
+// whether or not it is there now; false while it is absent. A name too long
+// for any device chooses nothing.
+bool ChooseDevice(HWND window, const char* name);

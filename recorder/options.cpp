@@ -193,7 +193,7 @@ const char* OptionsError() {
 }
 
 const char* NoDeviceError(const char* device) {
-    return Refusal("No input device named \"%s\" is connected.", Quoted(device));
+    return Refusal("The input device \"%s\" is not connected.", Quoted(device));
 }
 
 const char* UsageText() {
@@ -208,7 +208,7 @@ const char* UsageText() {
            "    the archive file\n"
            "/start\n"
            "    records at once, as if Start were pressed, making the archive's folder if it "
-           "is missing\n"
+           "is missing; a device named with /device that is not connected yet is waited for\n"
            "/?\n"
            "    shows this text\n"
            "\n"

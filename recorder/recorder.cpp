@@ -108,7 +108,12 @@ void Start(HWND window, bool attended) {
     }
     const DeviceChoice device = ChosenDevice(window);
     const int started = StartCapture(device, gSelectedRate);
-    if (started != CAPTURE_STARTED) {
+    // Nobody may be there to connect the device and press Start again: the
+    // recording begins now and waits for it.
+    const bool await = started == CAPTURE_ABSENT && !attended && device.name[0] != '\0';
+    if (await) {
+        AwaitDevice(device, gSelectedRate);
+    } else if (started != CAPTURE_STARTED) {
         // Notifications that arrive while the box is up find the recorder idle.
         char text[160] = "Wave Error!";
         if (started == CAPTURE_ABSENT) {

@@ -69,7 +69,9 @@ const char* FormatElapsed(uint32_t position, uint32_t rate) {
 }
 
 const char* FormatCaption(const CaptionFacts& facts) {
-    if (facts.inputLost) {
+    if (facts.awaitedDevice) {
+        snprintf(gText, sizeof gText, "Harkwell - waiting for %s", facts.awaitedDevice);
+    } else if (facts.inputLost) {
         snprintf(gText, sizeof gText, "Harkwell - input lost for %u s", facts.inputLostSeconds);
     } else if (facts.silent) {
         snprintf(gText, sizeof gText, "Harkwell - no audio for %u s", facts.silentSeconds);

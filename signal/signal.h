@@ -48,8 +48,8 @@ StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
 // What the window's caption tells, the most urgent first: the input device
-// lost, audio not arriving, a recording that stores nothing, then the audio
-// lost so far.
+// awaited or lost, audio not arriving, a recording that stores nothing, then
+// the audio lost so far.
 struct CaptionFacts {
     bool silent; // no block for three block periods: for silentSeconds
     uint32_t silentSeconds;
@@ -58,6 +58,8 @@ struct CaptionFacts {
     uint32_t lostMs;
     bool inputLost; // the device is lost and being opened again: for inputLostSeconds
     uint32_t inputLostSeconds;
+    // The device a recording started without waits for, or null.
+    const char* awaitedDevice;
 };
 
 // Each text is made in one shared buffer and stays valid until the next call.

@@ -121,7 +121,7 @@ TEST(ReadOptions, LongArgumentIsQuotedInWholeCharacters) {
     EXPECT_EQ(quoted.size(), 199u);
     EXPECT_EQ(name.compare(0, quoted.size(), quoted), 0);
     EXPECT_EQ(std::string(NoDeviceError(name.c_str())),
-              "No input device named \"" + quoted + "...\" is connected." + END);
+              "The input device \"" + quoted + "...\" is not connected." + END);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // device again until the file is gone.
 #include "recorder_driver.h"
 
+#include <mmsystem.h>
+
 #include <cstdio>
 
 namespace {
@@ -132,6 +134,72 @@ TEST_F(LostDevice, StartWhileTheDeviceIsAbsent) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Harkwell started with "start recording now" before its device is there, as
+// at a log-on where Windows has not yet brought a USB device up.
+// Wine lists its devices once, so the device is unplugged just after it is
+// listed.
+class AbsentAtStart : public LostDevice {
+  protected:
+    void SetUp() override {
+        WriteAll(control_, {'l', 'i', 's', 't', 'e', 'd'});
+    }
+
+    std::string WaitingCaption() {
+        WAVEINCAPSW caps = {};
+        EXPECT_EQ(waveInGetDevCapsW(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+        char name[128] = "";
+        WideCharToMultiByte(CP_UTF8, 0, caps.szPname, -1, name, sizeof name, nullptr, nullptr);
+        device_ = name;
+        return "Harkwell - waiting for " + device_;
+    }
+
+    void StartNow(const std::string& path, const std::string& caption) {
+        ASSERT_NO_FATAL_FAILURE(
+            Launch("/device \"" + device_ + "\" /file \"" + path + "\" /start"));
+        ASSERT_TRUE(WaitFor([&] { return (window_ = Find(caption.c_str())) != nullptr; }));
+        // The caption is shown first, then the buttons swapped.
+        ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    }
+
+    std::string device_;
+};
+
+// The recording begins at once and the caption says it waits for the device,
+// however long that takes (waiting is not silence); it records from the
+// moment the device appears, into the archive named, with no gap counted:
+// nothing was being recorded before.
+TEST_F(AbsentAtStart, StartNowWaitsForTheDevice) {
+    const std::string path = TestPath("start-now-waits.wav");
+    const std::string waiting = WaitingCaption();
+    ASSERT_NO_FATAL_FAILURE(StartNow(path, waiting));
+    EXPECT_EQ(FileLength(path), 44u);
+    Sleep(3000); // beyond the stall alarm's three block periods
+    EXPECT_EQ(Caption(), waiting);
+
+    const DWORD replugged = GetTickCount();
+    Replug();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; }));
+    printf("first block %lu ms after the awaited device's return\n", GetTickCount() - replugged);
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + 3 * BLOCK; }));
+    EXPECT_EQ(Caption(), "Harkwell");
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), "Harkwell");
+    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Stop while waiting ends it at once, counts no gap, and leaves the archive
+// with a true header.
+TEST_F(AbsentAtStart, StopWhileWaiting) {
+    const std::string path = TestPath("start-now-stopped.wav");
+    const std::string waiting = WaitingCaption();
+    ASSERT_NO_FATAL_FAILURE(StartNow(path, waiting));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), "Harkwell");
+    EXPECT_EQ(ExpectWholeArchive(path, 44100), 0u);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -118,7 +118,10 @@ TEST_F(CommandLine, RefusalsAndUsageEndTheProgramTouchingNothing) {
     } cases[] = {
         {"/bogus" + file + " /start", "\"/bogus\" is not an option of Harkwell.", 2},
         {"/rate 12345" + file + " /start", "\"12345\" is not a rate", 2},
-        {"/device \"No Such Device\"" + file, "No input device named \"No Such Device\"", 2},
+        {"/device \"No Such Device\"" + file,
+         "The input device \"No Such Device\" is not connected.", 2},
+        // A name longer than any device's is refused even with /start.
+        {"/device " + std::string(32, 'n') + file + " /start", "is not connected.", 2},
         {file + " /start /START", "The option /START is given twice.", 2},
         {Quoted(folder + "\\archive.wav") + " /start", "is not an option of Harkwell.", 2},
         {file + " /start /?", "/start", 0},

@@ -331,17 +331,23 @@ TEST(FormatCaption, Texts) {
         CaptionFacts facts;
         const char* text;
     } cases[] = {
-        {{false, 0, false, 0, 0, false, 0}, "Harkwell"},
-        {{false, 0, false, 1, 2560, false, 0}, "Harkwell - 1 gap, 2.6 s lost"},
-        {{false, 0, false, 2, 2549, false, 0}, "Harkwell - 2 gaps, 2.5 s lost"},
-        {{false, 0, false, 1, 20, false, 0}, "Harkwell - 1 gap, 0.0 s lost"},
-        {{false, 0, false, 3, 4294967295u, false, 0}, "Harkwell - 3 gaps, 4294967.3 s lost"},
-        {{false, 0, true, 0, 0, false, 0}, "Harkwell - monitoring, nothing is stored"},
-        {{false, 0, true, 1, 900, false, 0}, "Harkwell - monitoring, nothing is stored"},
-        {{true, 14, false, 0, 0, false, 0}, "Harkwell - no audio for 14 s"},
-        {{true, 2, true, 5, 100, false, 0}, "Harkwell - no audio for 2 s"},
-        {{false, 0, false, 0, 0, true, 14}, "Harkwell - input lost for 14 s"},
-        {{true, 9, true, 2, 300, true, 0}, "Harkwell - input lost for 0 s"},
+        {{false, 0, false, 0, 0, false, 0, nullptr}, "Harkwell"},
+        {{false, 0, false, 1, 2560, false, 0, nullptr}, "Harkwell - 1 gap, 2.6 s lost"},
+        {{false, 0, false, 2, 2549, false, 0, nullptr}, "Harkwell - 2 gaps, 2.5 s lost"},
+        {{false, 0, false, 1, 20, false, 0, nullptr}, "Harkwell - 1 gap, 0.0 s lost"},
+        {{false, 0, false, 3, 4294967295u, false, 0, nullptr},
+         "Harkwell - 3 gaps, 4294967.3 s lost"},
+        {{false, 0, true, 0, 0, false, 0, nullptr}, "Harkwell - monitoring, nothing is stored"},
+        {{false, 0, true, 1, 900, false, 0, nullptr}, "Harkwell - monitoring, nothing is stored"},
+        {{true, 14, false, 0, 0, false, 0, nullptr}, "Harkwell - no audio for 14 s"},
+        {{true, 2, true, 5, 100, false, 0, nullptr}, "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, true, 14, nullptr}, "Harkwell - input lost for 14 s"},
+        {{true, 9, true, 2, 300, true, 0, nullptr}, "Harkwell - input lost for 0 s"},
+        // Waiting for the device is no loss, nor silence.
+        {{false, 0, false, 0, 0, false, 0, "Line In (USB Audio)"},
+         "Harkwell - waiting for Line In (USB Audio)"},
+        {{true, 3, true, 0, 0, false, 0, "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
+         "Harkwell - waiting for \xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatCaption(c.facts), c.text);

@@ -3,11 +3,14 @@
  * unplugged USB device does. Opening one fails with -ENODEV; a handle that
  * meets the loss is dead for good (its state is "disconnected", reads fail),
  * as the kernel's handle of a removed device is; once the file is gone, new
- * handles work again. Playback is left alone. */
+ * handles work again. Playback is left alone. A file that says "listed"
+ * unplugs the device just after Wine has listed it: a process's first capture
+ * open, Wine's look at its devices, is let through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -31,17 +34,32 @@ static void* Real(const char* name) {
     return alsa ? dlsym(alsa, name) : NULL;
 }
 
-static int Unplugged(void) {
+static const char* ControlFile(void) {
     static char file[4096];
     if (!file[0]) {
         Dl_info self;
-        if (!dladdr((void*)Unplugged, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
-            return 0;
+        if (!dladdr((void*)ControlFile, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
+            return NULL;
         }
         strcpy(file, self.dli_fname);
         strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "unplugged");
     }
-    return access(file, F_OK) == 0;
+    return file;
+}
+
+static int Unplugged(void) {
+    const char* file = ControlFile();
+    return file && access(file, F_OK) == 0;
+}
+
+static int Listed(void) {
+    char said[7] = "";
+    FILE* control = fopen(ControlFile(), "r");
+    if (control) {
+        fread(said, 1, sizeof said - 1, control);
+        fclose(control);
+    }
+    return strcmp(said, "listed") == 0;
 }
 
 static int Find(snd_pcm_t** table, snd_pcm_t* pcm) {
@@ -77,8 +95,14 @@ int snd_pcm_open(snd_pcm_t** pcm, const char* name, int stream, int mode) {
     if (!next) {
         next = (int (*)(snd_pcm_t**, const char*, int, int))Real("snd_pcm_open");
     }
-    if (stream == STREAM_CAPTURE && Unplugged()) {
-        return -ENODEV;
+    static int opens;
+    if (stream == STREAM_CAPTURE) {
+        pthread_mutex_lock(&lock);
+        const int first = opens++ == 0;
+        pthread_mutex_unlock(&lock);
+        if (Unplugged() && !(first && Listed())) {
+            return -ENODEV;
+        }
     }
     const int result = next(pcm, name, stream, mode);
     if (result == 0 && stream == STREAM_CAPTURE) {
