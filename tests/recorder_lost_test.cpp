@@ -108,9 +108,12 @@ TEST_F(LostDevice, CloseDuringALoss) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     Unplug();
     ASSERT_TRUE(WaitFor([&] { return LostFor() >= 1; })) << Caption();
+    Press(IDCANCEL);
+    EXPECT_EQ(Answer(IDYES), "Harkwell is recording. Stop the recording and close?");
     const DWORD pressed = GetTickCount();
-    EXPECT_EQ(CloseAndWait(), 0u);
-    printf("Close took %lu ms during a loss\n", GetTickCount() - pressed);
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
+    printf("Close took %lu ms during a loss, from the answer to the end of the process\n",
+           GetTickCount() - pressed);
     const uint32_t blocks = ExpectWholeArchive(path, 32000);
     ExpectReadBack(path, 32000, blocks * 32768);
 }
