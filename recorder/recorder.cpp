@@ -86,7 +86,9 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
     ShowMessage(window, text, MB_OK);
 }
 
-void Start(HWND window) {
+// `attended` when a person pressed Start; not when the command line asked
+// for it, and nobody may be there to answer a question.
+void Start(HWND window, bool attended) {
     const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
@@ -98,7 +100,7 @@ void Start(HWND window) {
         ReportArchiveProblem(window, ARCHIVE_PATH_TOO_LONG, 0);
         return;
     }
-    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath)) {
+    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath, attended)) {
         return;
     }
     // Nothing selected (an empty list) is -1, the wave mapper.
@@ -216,7 +218,9 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         break;
     case WM_COMMAND:
         if (wParam == ID_START && gState == IDLE) {
-            Start(window);
+            Start(window, true);
+        } else if (wParam == ID_START_NOW && gState == IDLE) {
+            Start(window, false);
         } else if (wParam == ID_STOP && gState == RECORDING) {
             const int status = Stop(window);
             if (status != ARCHIVE_OK) {
