@@ -20,6 +20,7 @@ uint32_t gRate;
 DWORD gLastBlockAt;
 DWORD gSilenceMs;
 bool gDiskFlashed;
+bool gWatching;
 // The capture ring's losses the timeline has labels for.
 GapReport gLabelled;
 char gShown[256];
@@ -34,7 +35,8 @@ void ShowCaption(HWND window) {
     const GapReport& gaps = CaptureGaps();
     gFacts.gaps = gaps.gaps;
     gFacts.lostMs = gaps.lostMs;
-    const int timeline = TimelineState();
+    // Told while recording only: the timeline is not a loss of audio.
+    const int timeline = gWatching ? TimelineState() : TIMELINE_OFF;
     gFacts.timelineFailed = timeline == TIMELINE_FAILED;
     gFacts.timelineForeign = timeline == TIMELINE_FOREIGN;
     const char* caption = FormatCaption(gFacts);
@@ -74,6 +76,7 @@ void LabelStall() {
 void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
     gFacts = {};
     gFacts.monitoring = monitoring;
+    gWatching = true;
     gRate = rate;
     gLabelled = {};
     gDiskFlashed = false;
@@ -125,6 +128,7 @@ void CheckForSilence(HWND window) {
 void EndWatch(HWND window) {
     KillTimer(window, WATCH_TIMER);
     LabelStall();
+    gWatching = false;
     gFacts.silent = false;
     gFacts.monitoring = false;
     gFacts.diskLow = false;
