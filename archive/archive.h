@@ -154,3 +154,8 @@ void StartTimeline(const char* device);
 // would have been; the loss began at `beganAt`, a GetTickCount time.
 void LabelLoss(int kind, uint32_t lostMs, uint32_t beganAt);
 int TimelineState();
+
+// Makes every missing folder on the way to the file at `path`, all levels of
+// them; 0 when they all exist, or the system's error code for the first that
+// could not be made.
+uint32_t MakeArchiveFolder(const char* path);

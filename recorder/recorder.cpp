@@ -4,20 +4,20 @@
 #include "archive/archive.h"
 #include "capture/capture.h"
 #include "caption.h"
+#include "command_line.h"
+#include "options.h"
 #include "signal/signal.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cstdio>
-#include <iterator>
+#include <initializer_list>
 
 namespace {
 
 enum RecorderState { IDLE, RECORDING };
 
-const char* const RateTable[] = {"44100", "32000", "22050", "11025", "8000"};
-const uint32_t RATES[] = {44100, 32000, 22050, 11025, 8000};
 const char DEFAULT_PATH[] = "c:\\archive\\output.wav";
 const char CAPTION[] = "H A R K";
 
@@ -131,7 +131,7 @@ const char* SelectedDeviceName(HWND window) {
 
 void Start(HWND window) {
     const LRESULT rate = SendDlgItemMessageA(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
-    if (rate >= 0 && rate < static_cast<LRESULT>(std::size(RATES))) {
+    if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
     }
     // Nothing selected (an empty list) is -1, the wave mapper.
@@ -155,9 +155,10 @@ void Start(HWND window) {
         SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
     }
     StartTimeline(SelectedDeviceName(window));
-    ShowButtons(window, RECORDING);
     gState = RECORDING;
+    // The caption first: whoever sees the buttons swapped sees it too.
     WatchRecording(window, gSelectedRate, gPath[0] == '\0');
+    ShowButtons(window, RECORDING);
 }
 
 // Returns what finalising the archive gave.
@@ -287,18 +288,32 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gInstance = instance;
-    HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(RECORDER_DIALOG), nullptr,
+    int exitCode = 0;
+    if (!ReadCommandLine(exitCode)) {
+        return exitCode;
+    }
+    HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(RECORDER_DIALOG), nullptr,
                                      RecorderDialogProc, 0);
     if (window == nullptr) {
         return 1;
     }
     gRecorderWindow = window;
+    if (!ApplyCommandLine(window)) {
+        DestroyWindow(window);
+        return EXIT_REFUSED;
+    }
     ShowWindow(window, SW_SHOW);
-    // No IsDialogMessage: Tab, Enter and Esc do not work the dialog's controls.
+    StartFromCommandLine(window);
+    // In UTF-16 throughout, so typed characters reach the controls as typed;
+    // the dialog manager takes the keys that work the dialog (Tab, Enter, Esc,
+    // mnemonics) before they reach a control.
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window, &message)) {
+            continue;
+        }
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
 }

@@ -172,6 +172,34 @@ TEST_F(ArchiveTest, UnopenableFilesAreReportedAndNothingIsCreated) {
     EXPECT_EQ(GetFileAttributesA(badName.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Every missing folder on the way to an archive is made, whichever separator
+// the path uses and whatever characters its names hold; folders that are
+// there already are fine. A file where a folder should be is an error, and
+// nothing below it is made.
+TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
+    const std::string top = ProgramFolder() + "test-files\\made";
+    const std::wstring wideTop(top.begin(), top.end());
+    const std::string deep = top + "\\two\\Z\xC3\xBCrich \xE9\x8C\xB2\xE9\x9F\xB3\\archive.wav";
+    const std::wstring deepFolder = wideTop + L"\\two\\Z\u00fcrich \u9332\u97f3";
+    EXPECT_EQ(MakeArchiveFolder(deep.c_str()), 0u);
+    EXPECT_EQ(GetFileAttributesW(deepFolder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW((deepFolder + L"\\archive.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(MakeArchiveFolder(deep.c_str()), 0u);
+
+    const std::string slashes = top + "/other//level/archive.wav";
+    EXPECT_EQ(MakeArchiveFolder(slashes.c_str()), 0u);
+    EXPECT_EQ(GetFileAttributesA((top + "\\other\\level").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    uint32_t foundRate = 0;
+    EXPECT_EQ(OpenArchive(slashes.c_str(), 44100, foundRate), ARCHIVE_OK);
+    CloseArchive();
+    EXPECT_EQ(MakeArchiveFolder("archive.wav"), 0u);
+
+    WriteAll(top + "\\in the way", {'x'});
+    EXPECT_NE(MakeArchiveFolder((top + "\\in the way\\below\\archive.wav").c_str()), 0u);
+    EXPECT_EQ(ReadAll(top + "\\in the way"), std::vector<unsigned char>{'x'});
+    EXPECT_EQ(GetFileAttributesA((top + "\\in the way\\below").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A write cut short by a crash leaves a partial frame: it is dropped, so
 // what follows stays aligned, and nothing else of the file changes.
 TEST_F(ArchiveTest, PartialFrameIsCutBackBeforeAppending) {

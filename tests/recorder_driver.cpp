@@ -40,9 +40,13 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 void Recorder::SetUp() {
-    process_ = StartProgram("harkwell.exe", "");
-    ASSERT_NE(process_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
     ASSERT_TRUE(WaitFor([&] { return (window_ = Find("Harkwell")) != nullptr; }));
+}
+
+void Recorder::Launch(const std::string& arguments) {
+    process_ = StartProgramWith("harkwell.exe", arguments);
+    ASSERT_NE(process_, nullptr);
 }
 
 void Recorder::TearDown() {

@@ -26,6 +26,10 @@ class Recorder : public testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // Starts harkwell.exe with these arguments, as they stand on a command
+    // line (SetUp starts it with none, and waits for its window).
+    void Launch(const std::string& arguments);
+
     // A visible top-level window of the program with this caption, or null.
     HWND Find(const char* caption);
     std::string Text(int id);

@@ -81,14 +81,26 @@ void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length) 
 }
 
 void* StartProgram(const char* program, const std::string& argument) {
-    char command[3 * MAX_PATH];
-    snprintf(command, sizeof command, argument.empty() ? "\"%s%s\"" : "\"%s%s\" \"%s\"",
-             ProgramFolder().c_str(), program, argument.c_str());
-    STARTUPINFOA startup = {};
+    return StartProgramWith(program, argument.empty() ? "" : "\"" + argument + "\"");
+}
+
+void* StartProgramWith(const char* program, const std::string& arguments) {
+    std::string command = "\"";
+    command += ProgramFolder();
+    command += program;
+    command += '"';
+    if (!arguments.empty()) {
+        command += ' ';
+        command += arguments;
+    }
+    std::wstring wide(command.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, command.c_str(), -1, wide.data(), static_cast<int>(wide.size()))));
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (wide.empty() || !CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process)) {
         return nullptr;
     }
     CloseHandle(process.hThread);

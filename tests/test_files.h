@@ -45,3 +45,6 @@ int64_t UtcSecondsNow();
 // Starts a program built beside this one, with one argument or none, and
 // returns its process handle (to wait on or kill), or null.
 void* StartProgram(const char* program, const std::string& argument);
+// The same with its arguments in UTF-8 as they stand on a command line,
+// quoted by the caller.
+void* StartProgramWith(const char* program, const std::string& arguments);

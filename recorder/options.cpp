@@ -1,0 +1,217 @@
+#include "options.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+const char* const RateTable[RATE_COUNT] = {"44100", "32000", "22050", "11025", "8000"};
+const uint32_t RATES[RATE_COUNT] = {44100, 32000, 22050, 11025, 8000};
+
+namespace {
+
+enum OptionKind { DEVICE, RATE, FILE_PATH, START, HELP, KIND_COUNT };
+
+struct OptionName {
+    const char* name;
+    OptionKind kind;
+    // What its value is called in a refusal; null for an option that takes none.
+    const char* value;
+};
+
+const OptionName OPTION_NAMES[] = {
+    {"device", DEVICE, "device name"}, {"rate", RATE, "rate"},  {"file", FILE_PATH, "file name"},
+    {"start", START, nullptr},         {"help", HELP, nullptr}, {"?", HELP, nullptr},
+};
+
+const char REFUSAL_END[] = "\n\nNothing has been recorded. Start Harkwell with /? for its options.";
+
+// A quoted argument is cut after this many bytes, so that any refusal fits.
+constexpr size_t QUOTED_MOST = 200;
+
+char gError[1024];
+char gQuoted[QUOTED_MOST + 4];
+
+// An argument taken apart: /name, -name or --name, then :value or =value.
+struct Argument {
+    const OptionName* option; // null: not an option of ours
+    int typedLength;          // of the prefix and name as typed, such as "--Rate"
+    const char* attached;     // the value after ':' or '=', or null
+};
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool SameLetters(const char* typed, const char* name, size_t length) {
+    for (size_t n = 0; n < length; n++) {
+        const char lower = typed[n] >= 'A' && typed[n] <= 'Z' ? typed[n] - 'A' + 'a' : typed[n];
+        if (lower != name[n]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Argument Split(const char* text) {
+    Argument argument = {nullptr, 0, nullptr};
+    const char* name = text;
+    if (text[0] == '-' && text[1] == '-') {
+        name = text + 2;
+    } else if (text[0] == '/' || text[0] == '-') {
+        name = text + 1;
+    } else {
+        return argument;
+    }
+    const char* end = name;
+    if (*end == '?') {
+        end++;
+    } else {
+        while (IsLetter(*end)) {
+            end++;
+        }
+    }
+    if (*end != '\0' && *end != ':' && *end != '=') {
+        return argument;
+    }
+    const size_t length = static_cast<size_t>(end - name);
+    for (const OptionName& option : OPTION_NAMES) {
+        if (length > 0 && strlen(option.name) == length && SameLetters(name, option.name, length)) {
+            argument.option = &option;
+        }
+    }
+    argument.typedLength = static_cast<int>(end - text);
+    argument.attached = *end == '\0' ? nullptr : end + 1;
+    return argument;
+}
+
+// The text cut, if it must be, where a character begins, never inside one.
+const char* Quoted(const char* text) {
+    size_t length = strlen(text);
+    const char* more = "";
+    if (length > QUOTED_MOST) {
+        length = QUOTED_MOST;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+            length--;
+        }
+        more = "...";
+    }
+    snprintf(gQuoted, sizeof gQuoted, "%.*s%s", static_cast<int>(length), text, more);
+    return gQuoted;
+}
+
+__attribute__((format(printf, 1, 2))) const char* Refusal(const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    vsnprintf(gError, sizeof gError - sizeof REFUSAL_END, format, values);
+    va_end(values);
+    strcat(gError, REFUSAL_END);
+    return gError;
+}
+
+int RateFrom(const char* text) {
+    for (int entry = 0; entry < RATE_COUNT; entry++) {
+        if (strcmp(text, RateTable[entry]) == 0) {
+            return entry;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int RateEntry(uint32_t rate) {
+    for (int entry = 0; entry < RATE_COUNT; entry++) {
+        if (RATES[entry] == rate) {
+            return entry;
+        }
+    }
+    return -1;
+}
+
+int ReadOptions(int count, const char* const* arguments, StartOptions& options) {
+    options = {};
+    // Asking for help is answered whatever else the command line holds.
+    for (int n = 0; n < count; n++) {
+        const Argument argument = Split(arguments[n]);
+        if (argument.option && argument.option->kind == HELP && !argument.attached) {
+            return OPTIONS_HELP;
+        }
+    }
+    bool given[KIND_COUNT] = {};
+    for (int n = 0; n < count; n++) {
+        const char* text = arguments[n];
+        const Argument argument = Split(text);
+        const OptionName* option = argument.option;
+        if (option == nullptr) {
+            Refusal("\"%s\" is not an option of Harkwell.", Quoted(text));
+            return OPTIONS_WRONG;
+        }
+        if (given[option->kind]) {
+            Refusal("The option %.*s is given twice.", argument.typedLength, text);
+            return OPTIONS_WRONG;
+        }
+        given[option->kind] = true;
+        if (option->value == nullptr) {
+            if (argument.attached) {
+                Refusal("The option %.*s takes no value: \"%s\".", argument.typedLength, text,
+                        Quoted(text));
+                return OPTIONS_WRONG;
+            }
+            options.start = true;
+            continue;
+        }
+        // A forgotten value must not swallow the next option: "/file /start".
+        const char* value = argument.attached;
+        if (value == nullptr && n + 1 < count && Split(arguments[n + 1]).option == nullptr) {
+            value = arguments[++n];
+        }
+        if (value == nullptr || value[0] == '\0') {
+            Refusal("The option %.*s needs a %s after it.", argument.typedLength, text,
+                    option->value);
+            return OPTIONS_WRONG;
+        }
+        if (option->kind == DEVICE) {
+            options.device = value;
+        } else if (option->kind == FILE_PATH) {
+            options.path = value;
+        } else {
+            const int entry = RateFrom(value);
+            if (entry < 0) {
+                Refusal("\"%s\" is not a rate that Harkwell records at: it records at 44100, "
+                        "32000, 22050, 11025 or 8000 Hz.",
+                        Quoted(value));
+                return OPTIONS_WRONG;
+            }
+            options.rate = RATES[entry];
+        }
+    }
+    return OPTIONS_OK;
+}
+
+const char* OptionsError() {
+    return gError;
+}
+
+const char* NoDeviceError(const char* device) {
+    return Refusal("No input device named \"%s\" is connected.", Quoted(device));
+}
+
+const char* UsageText() {
+    return "Harkwell records from an input device into a WAV archive. Its options set up the "
+           "window as it opens:\n"
+           "\n"
+           "/device \"Line In (USB Audio)\"\n"
+           "    the input device, by its name in the window's list\n"
+           "/rate 22050\n"
+           "    44100, 32000, 22050, 11025 or 8000\n"
+           "/file \"D:\\Radio\\archive.wav\"\n"
+           "    the archive file\n"
+           "/start\n"
+           "    records at once, as if Start were pressed, making the archive's folder if it "
+           "is missing\n"
+           "/?\n"
+           "    shows this text\n"
+           "\n"
+           "An option may also begin with - or --, in capitals or not, and take its value "
+           "after : or =. Put a name with spaces in double quotes.";
+}

@@ -1,0 +1,127 @@
+// The command line's options, as the arguments Windows' own quoting rules
+// give: what each command line asks for, or the refusal it gets.
+#include "recorder/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string END = "\n\nNothing has been recorded. Start Harkwell with /? for its options.";
+
+std::string Text(const char* text) {
+    return text ? text : "(none)";
+}
+
+TEST(ReadOptions, CommandLinesAndWhatTheyAskFor) {
+    struct {
+        std::vector<const char*> arguments;
+        const char* device;
+        uint32_t rate;
+        const char* path;
+        bool start;
+    } cases[] = {
+        {{}, nullptr, 0, nullptr, false},
+        {{"/start"}, nullptr, 0, nullptr, true},
+        {{"/device", "Line In (USB Audio)", "/rate", "22050", "/file", "D:\\Radio\\a b.wav",
+          "/start"},
+         "Line In (USB Audio)",
+         22050,
+         "D:\\Radio\\a b.wav",
+         true},
+        // Either spelling, any case, the value after ':' or '=' (the first of them only).
+        {{"--DEVICE=Mic", "-Rate:8000", "/FILE:c:\\x=y.wav", "--Start"},
+         "Mic",
+         8000,
+         "c:\\x=y.wav",
+         true},
+        {{"/rate=11025", "--file", "relative.wav"}, nullptr, 11025, "relative.wav", false},
+        {{"/device", "\xD0\x9C\xD0\xB8\xD0\xBA\xD1\x80\xD0\xBE\xD1\x84\xD0\xBE\xD0\xBD (USB)"},
+         "\xD0\x9C\xD0\xB8\xD0\xBA\xD1\x80\xD0\xBE\xD1\x84\xD0\xBE\xD0\xBD (USB)",
+         0,
+         nullptr,
+         false},
+        // A value that merely looks like an option of someone else's is a value.
+        {{"/device", "-Line-", "/file", "/archive/x.wav"}, "-Line-", 0, "/archive/x.wav", false},
+    };
+    for (const auto& c : cases) {
+        StartOptions options = {"stale", 1, "stale", true};
+        const int result =
+            ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options);
+        const std::string line = c.arguments.empty() ? "(none)" : c.arguments[0];
+        ASSERT_EQ(result, OPTIONS_OK) << line << ": " << OptionsError();
+        EXPECT_EQ(Text(options.device), Text(c.device)) << line;
+        EXPECT_EQ(options.rate, c.rate) << line;
+        EXPECT_EQ(Text(options.path), Text(c.path)) << line;
+        EXPECT_EQ(options.start, c.start) << line;
+    }
+}
+
+TEST(ReadOptions, HelpIsAnsweredWhateverElseIsGiven) {
+    const std::vector<std::vector<const char*>> lines = {
+        {"/?"}, {"-?"}, {"--help"}, {"/HELP"}, {"/start", "/?"}, {"/bogus", "--help"},
+    };
+    for (const auto& arguments : lines) {
+        StartOptions options;
+        EXPECT_EQ(ReadOptions(static_cast<int>(arguments.size()), arguments.data(), options),
+                  OPTIONS_HELP)
+            << arguments.back();
+    }
+    EXPECT_NE(std::string(UsageText()).find("/start"), std::string::npos);
+}
+
+TEST(ReadOptions, RefusalsNameWhatIsWrong) {
+    struct {
+        std::vector<const char*> arguments;
+        std::string error;
+    } cases[] = {
+        {{"/bogus"}, "\"/bogus\" is not an option of Harkwell."},
+        {{"/start", "c:\\archive\\output.wav"},
+         "\"c:\\archive\\output.wav\" is not an option of Harkwell."},
+        {{"-"}, "\"-\" is not an option of Harkwell."},
+        {{"/start!"}, "\"/start!\" is not an option of Harkwell."},
+        {{"/rate", "12345"},
+         "\"12345\" is not a rate that Harkwell records at: it records at 44100, 32000, 22050, "
+         "11025 or 8000 Hz."},
+        {{"/rate:44.1k"},
+         "\"44.1k\" is not a rate that Harkwell records at: it records at 44100, 32000, 22050, "
+         "11025 or 8000 Hz."},
+        {{"/Rate"}, "The option /Rate needs a rate after it."},
+        // The value forgotten: the next option is not taken for it.
+        {{"/file", "/start"}, "The option /file needs a file name after it."},
+        {{"--file="}, "The option --file needs a file name after it."},
+        {{"/device", ""}, "The option /device needs a device name after it."},
+        {{"/start:now"}, "The option /start takes no value: \"/start:now\"."},
+        {{"/rate", "8000", "--RATE", "8000"}, "The option --RATE is given twice."},
+        {{"/start", "-start"}, "The option -start is given twice."},
+    };
+    for (const auto& c : cases) {
+        StartOptions options;
+        EXPECT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
+                  OPTIONS_WRONG)
+            << c.error;
+        EXPECT_EQ(OptionsError(), c.error + END);
+    }
+}
+
+// A very long argument is quoted in part, cut between two characters.
+TEST(ReadOptions, LongArgumentIsQuotedInWholeCharacters) {
+    std::string name;
+    for (int n = 0; n < 150; n++) {
+        name += "\xD0\x96"; // two bytes a character: the cut falls inside one
+    }
+    name = "x" + name;
+    const std::vector<const char*> arguments = {"/rate", name.c_str()};
+    StartOptions options;
+    ASSERT_EQ(ReadOptions(2, arguments.data(), options), OPTIONS_WRONG);
+    const std::string error = OptionsError();
+    const std::string quoted = error.substr(1, error.find("...\"") - 1);
+    EXPECT_EQ(quoted.size(), 199u);
+    EXPECT_EQ(name.compare(0, quoted.size(), quoted), 0);
+    EXPECT_EQ(std::string(NoDeviceError(name.c_str())),
+              "No input device named \"" + quoted + "...\" is connected." + END);
+}
+
+} // namespace
