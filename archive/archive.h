@@ -27,6 +27,13 @@ static_assert(sizeof(WavHeader) == 44);
 
 constexpr uint32_t WAV_HEADER_SIZE = sizeof(WavHeader);
 
+// Paths are UTF-8 in the program. Windows' file calls take at most
+// PATH_UNITS - 1 UTF-16 units (MAX_PATH with its terminator); no unit takes
+// more than three bytes of UTF-8 (a surrogate pair, two units, takes four), so
+// PATH_SIZE bytes hold every path Windows takes.
+constexpr uint32_t PATH_UNITS = 260;
+constexpr uint32_t PATH_SIZE = (PATH_UNITS - 1) * 3 + 1;
+
 // Results of the archive operations.
 constexpr int ARCHIVE_OK = 0;
 constexpr int ARCHIVE_CANNOT_OPEN = 1;   // missing folder, held open elsewhere, bad name
@@ -35,8 +42,9 @@ constexpr int ARCHIVE_OTHER_RATE = 3;    // an archive recorded at another sampl
 constexpr int ARCHIVE_WRITE_FAILED = 4;  // a block could not be written in full
 constexpr int ARCHIVE_FULL = 5;          // 4 GiB reached, and no next file could be opened
 constexpr int ARCHIVE_NEXT_FILE = 6;     // done, in the next file of the sequence (ArchivePath)
-constexpr int ARCHIVE_NO_ROOM = 7;       // the disk has no room for one block
-constexpr int ARCHIVE_HEADER_FAILED = 8; // at Stop, the header could not be brought up to date
+constexpr int ARCHIVE_PATH_TOO_LONG = 7; // longer than Windows allows (PathFits)
+constexpr int ARCHIVE_NO_ROOM = 8;       // the disk has no room for one block
+constexpr int ARCHIVE_HEADER_FAILED = 9; // at Stop, the header could not be brought up to date
 
 // The header record as it stands in the file that is open.
 extern WavHeader gWavHeader;
@@ -50,6 +58,14 @@ int CheckWavHeader(const WavHeader& found, uint32_t rate);
 
 // Where a file's own name starts in its path, after the last folder separator.
 const char* FileNameOf(const char* path);
+// The UTF-16 units that Windows counts in a UTF-8 text.
+uint32_t Utf16Length(const char* text);
+// True when Windows' file calls take the path whole.
+bool PathFits(const char* path);
+// The folders that hold the file at `path`, outermost first: the length of
+// the first folder that ends after `from` bytes of the path, or 0 after the
+// last. A drive, a share or the root is never one of them.
+uint32_t NextFolderLevel(const char* path, uint32_t from);
 
 // The file after `path` in its sequence: output.wav, output-2.wav, output-3.wav,
 // ...; a name without an extension gets -2, -3 at its end. False if the name
@@ -111,11 +127,10 @@ uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);
 // ArchivePosition gives 0. On ARCHIVE_OTHER_RATE, foundRate is the archive's.
 // An archive with no room for another block is left for the next file of its
 // sequence (ARCHIVE_NEXT_FILE); so is a full one when a block does not fit.
-// Each block's audio is flushed to the disk before the header that claims it
-// is written; that header reaches the disk with the next block's flush, or
-// with the flush that ends the file's writing (Stop, Close, the 4 GB seam, a
-// failure, PauseArchive). ARCHIVE_NO_ROOM, creating nothing, when the disk has
-// no room for one block.
+// Every block and the header that claims it are flushed to the disk in turn.
+// A path longer than Windows allows is refused (ARCHIVE_PATH_TOO_LONG), never cut.
+constexpr int ARCHIVE_NO_ROOM = 8;       // the disk has no room for one block
+constexpr int ARCHIVE_HEADER_FAILED = 9; // at Stop, the header could not be brought up to date
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
 // Why the last OpenArchive could not open its file: the system's error code,
 // or 0 if the file opened.
@@ -155,6 +170,11 @@ void StartTimeline(const char* device);
 void LabelLoss(int kind, uint32_t lostMs, uint32_t beganAt);
 int TimelineState();
 
+// The path as Windows' file calls take it; false if it is longer than they allow.
+bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]);
+// The length of the path's folder when that folder does not exist but can
+// be made (its drive, share or root is there); 0 otherwise.
+uint32_t MissingFolderLength(const char* path);
 // Makes every missing folder on the way to the file at `path`, all levels of
 // them; 0 when they all exist, or the system's error code for the first that
 // could not be made.

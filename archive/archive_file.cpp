@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 
 HANDLE gFile = INVALID_HANDLE_VALUE;
-char gPath[256];
+char gPath[PATH_SIZE];
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
 uint32_t gLength;
@@ -100,8 +100,13 @@ int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
 
 // Opens the one file at path, or nothing and says why.
 int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
+    wchar_t wide[PATH_UNITS];
+    if (!WidePath(path, wide)) {
+        gOpenError = ERROR_FILENAME_EXCED_RANGE;
+        return ARCHIVE_PATH_TOO_LONG;
+    }
     // No sharing: nobody else reads or writes the archive while it is open.
-    gFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    gFile = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     gOpenError = gFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (gFile == INVALID_HANDLE_VALUE) {
@@ -133,11 +138,12 @@ int OpenNextFile(uint32_t rate) {
     memcpy(name, gPath, sizeof name);
     for (uint32_t tries = 0; tries < MOST_FILES_IN_SEQUENCE; tries++) {
         char next[sizeof name];
-        if (!NextArchiveName(name, next, sizeof next)) {
+        wchar_t wide[PATH_UNITS];
+        if (!NextArchiveName(name, next, sizeof next) || !WidePath(next, wide)) {
             break;
         }
         memcpy(name, next, sizeof name);
-        const bool isNew = GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
+        const bool isNew = GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES;
         uint32_t foundRate = 0;
         if (OpenFile(name, rate, foundRate) == ARCHIVE_OK) {
             memcpy(gPath, name, sizeof gPath);
@@ -152,7 +158,17 @@ int OpenNextFile(uint32_t rate) {
 
 } // namespace
 
+bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]) {
+    return PathFits(path) &&
+           MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, static_cast<int>(PATH_UNITS)) > 0;
+}
+
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
+    if (!PathFits(path)) {
+        // Nothing is opened, and the last path stays as it was.
+        gOpenError = ERROR_FILENAME_EXCED_RANGE;
+        return ARCHIVE_PATH_TOO_LONG;
+    }
     strncpy(gPath, path, sizeof gPath - 1);
     if (gPath[0] == '\0') {
         return ARCHIVE_OK;
@@ -222,6 +238,64 @@ int FinaliseArchive(uint32_t rate) {
     return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }
 
+namespace {
+
+// The first `length` bytes of a path, as Windows' file calls take it.
+bool WidePart(const char* path, uint32_t length, wchar_t (&wide)[PATH_UNITS]) {
+    char part[PATH_SIZE];
+    snprintf(part, sizeof part, "%.*s", static_cast<int>(length), path);
+    return WidePath(part, wide);
+}
+
+// Whether the first `length` bytes of a path name a folder; if nothing is
+// there, the reason is the last error.
+bool IsFolder(const char* path, uint32_t length) {
+    wchar_t wide[PATH_UNITS];
+    if (!WidePart(path, length, wide)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+uint32_t MissingFolderLength(const char* path) {
+    if (!PathFits(path)) {
+        return 0;
+    }
+    uint32_t folder = 0;
+    uint32_t firstMissing = 0;
+    for (uint32_t level = NextFolderLevel(path, 0); level != 0;
+         level = NextFolderLevel(path, level)) {
+        if (firstMissing == 0 && !IsFolder(path, level)) {
+            const DWORD why = GetLastError();
+            if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
+                return 0;
+            }
+            firstMissing = level;
+            if (folder == 0) {
+                // The outermost folder is missing: its drive or share must
+                // be there (a relative path's is the current folder).
+                uint32_t root = level;
+                while (root > 0 && path[root - 1] != '\\' && path[root - 1] != '/') {
+                    root--;
+                }
+                if (root > 0 && !IsFolder(path, root)) {
+                    return 0;
+                }
+            }
+        }
+        folder = level;
+    }
+    return firstMissing == 0 ? 0 : folder;
+}
+
 void CloseArchive() {
     // The header written last describes every block appended.
     if (gFile != INVALID_HANDLE_VALUE) {
@@ -244,20 +318,11 @@ void ArchiveClaims(uint32_t& length, uint32_t& claimed) {
 
 bool ArchiveFreeSpace(const char* path, uint64_t& bytes) {
     // The folder, with its last separator; none is the current folder.
-    const char* name = FileNameOf(path);
-    wchar_t folder[512];
-    const int length = static_cast<int>(name - path);
-    int converted = 0;
-    if (length > 0) {
-        converted = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, length, folder,
-                                        std::size(folder) - 1);
-        if (converted == 0) {
-            return false;
-        }
-    }
-    folder[converted] = L'\0';
+    const uint32_t folder = static_cast<uint32_t>(FileNameOf(path) - path);
+    wchar_t wide[PATH_UNITS];
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(converted > 0 ? folder : nullptr, &available, nullptr, nullptr)) {
+    if ((folder > 0 && !WidePart(path, folder, wide)) ||
+        !GetDiskFreeSpaceExW(folder > 0 ? wide : nullptr, &available, nullptr, nullptr)) {
         return false;
     }
     bytes = available.QuadPart;

@@ -5,6 +5,29 @@
 
 namespace {
 
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The part of a path no folder can be made in: "c:\", "c:", "\\server\share\"
+// or "\"; nothing for a relative path.
+uint32_t RootLength(const char* path) {
+    if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+        uint32_t end = 2;
+        for (int part = 0; part < 2; part++) {
+            while (path[end] != '\0' && !IsSeparator(path[end])) {
+                end++;
+            }
+            end += path[end] != '\0';
+        }
+        return end;
+    }
+    if (path[0] != '\0' && path[1] == ':') {
+        return IsSeparator(path[2]) ? 3 : 2;
+    }
+    return IsSeparator(path[0]) ? 1 : 0;
+}
+
 // The number n of a stem ending in "-n" (n from 2, no leading zero), whose
 // sequence root is then everything before the dash; 0 for any other stem.
 uint32_t SequenceNumber(const char* name, const char* stemEnd, const char*& rootEnd) {
@@ -44,11 +67,37 @@ bool IsWavExtension(const char* extension) {
 const char* FileNameOf(const char* path) {
     const char* name = path;
     for (const char* c = path; *c != '\0'; c++) {
-        if (*c == '\\' || *c == '/' || *c == ':') {
+        if (IsSeparator(*c) || *c == ':') {
             name = c + 1;
         }
     }
     return name;
+}
+
+uint32_t Utf16Length(const char* text) {
+    uint32_t units = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; c++) {
+        // Every byte but a continuation byte starts a character; one of four
+        // bytes lies outside the Basic Multilingual Plane and takes a pair.
+        units += (*c & 0xC0) != 0x80;
+        units += *c >= 0xF0;
+    }
+    return units;
+}
+
+bool PathFits(const char* path) {
+    return strnlen(path, PATH_SIZE) < PATH_SIZE && Utf16Length(path) < PATH_UNITS;
+}
+
+uint32_t NextFolderLevel(const char* path, uint32_t from) {
+    const uint32_t root = RootLength(path);
+    const uint32_t name = static_cast<uint32_t>(FileNameOf(path) - path);
+    for (uint32_t at = from < root ? root : from + 1; at < name; at++) {
+        if (IsSeparator(path[at]) && at > root && !IsSeparator(path[at - 1])) {
+            return at;
+        }
+    }
+    return 0;
 }
 
 bool NextArchiveName(const char* path, char* next, uint32_t size) {

@@ -127,10 +127,9 @@ int TakeLabels(uint64_t size, uint32_t archiveLength) {
 // Opens the label file beside the archive at `archivePath`, which is
 // `archiveLength` bytes long.
 int OpenLabels(const char* archivePath, uint32_t archiveLength) {
-    char name[512];
-    wchar_t wide[512];
-    if (!LabelFileName(archivePath, name, sizeof name) ||
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, 512) == 0) {
+    char name[PATH_SIZE];
+    wchar_t wide[PATH_UNITS];
+    if (!LabelFileName(archivePath, name, sizeof name) || !WidePath(name, wide)) {
         return TIMELINE_FAILED;
     }
     // Others may read it while it grows; nobody else writes it.

@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "capture/capture.h"
 #include "signal/signal.h"
+#include "window_text.h"
 
 #include <cstring>
 
@@ -43,7 +44,7 @@ void ShowCaption(HWND window) {
     // Set only when it changes, so the caption does not flicker.
     if (strcmp(caption, gShown) != 0) {
         strncpy(gShown, caption, sizeof gShown - 1);
-        SetWindowTextA(window, caption);
+        ShowWindowText(window, caption);
     }
 }
 

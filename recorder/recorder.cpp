@@ -5,8 +5,10 @@
 #include "capture/capture.h"
 #include "caption.h"
 #include "command_line.h"
+#include "folder_question.h"
 #include "options.h"
 #include "signal/signal.h"
+#include "window_text.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -19,16 +21,16 @@ namespace {
 enum RecorderState { IDLE, RECORDING };
 
 const char DEFAULT_PATH[] = "c:\\archive\\output.wav";
-const char CAPTION[] = "H A R K";
 
 RecorderState gState = IDLE;
 uint32_t gSelectedRate = 44100;
-char gPath[256];
+// The file field as typed, whole, however long.
+char gPath[FIELD_SIZE];
 WAVEINCAPSA gDeviceCaps;
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
-char gReason[256];
+char gMessage[FIELD_SIZE + 1024];
 
 // Idle has Start enabled and Stop disabled; recording the reverse.
 void ShowButtons(HWND window, RecorderState state) {
@@ -41,43 +43,35 @@ void ShowButtons(HWND window, RecorderState state) {
     }
 }
 
-// The system's own words for an error, without the line break they end with;
-// nothing for no error.
-const char* SystemReason(uint32_t error) {
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length = 0;
-    if (error != 0) {
-        length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                gReason, sizeof gReason, nullptr);
-    }
-    while (length > 0 && (gReason[length - 1] == '\r' || gReason[length - 1] == '\n')) {
-        length--;
-    }
-    gReason[length] = '\0';
-    return gReason;
-}
-
 void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
-    char text[768];
+    char* const text = gMessage;
+    const size_t size = sizeof gMessage;
     switch (status) {
+    case ARCHIVE_PATH_TOO_LONG:
+        // The whole name, so that it can be found where it went wrong.
+        snprintf(text, size,
+                 "This file name is longer than Windows allows: it has %u characters, and a "
+                 "path may have at most %u. Nothing has been recorded.\n%s",
+                 Utf16Length(gPath), PATH_UNITS - 1, gPath);
+        break;
     case ARCHIVE_CANNOT_OPEN:
-        snprintf(text, sizeof text, "The archive file cannot be opened:\n%s\n%s", ArchivePath(),
+        snprintf(text, size, "The archive file cannot be opened:\n%s\n%s", ArchivePath(),
                  SystemReason(ArchiveOpenError()));
         break;
     case ARCHIVE_NOT_WAV:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "This file is not an archive of 16-bit stereo WAV audio, and has been left as "
                  "it is:\n%s",
                  ArchivePath());
         break;
     case ARCHIVE_OTHER_RATE:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "This archive holds audio recorded at %u Hz, not %u Hz, and has been left as "
                  "it is:\n%s\nRecord at %u Hz to add to it, or choose another file.",
                  foundRate, gSelectedRate, ArchivePath(), foundRate);
         break;
     case ARCHIVE_NO_ROOM:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "The disk is full: there is not room for one block of audio (128 KB) on the "
                  "disk of the archive file, so recording has not started. Free some space, or "
                  "choose a file on another disk:\n%s",
@@ -94,7 +88,7 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
             claimed < length
                 ? static_cast<uint32_t>((uint64_t{length - claimed} * 10 + byteRate - 1) / byteRate)
                 : 0;
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "Recording stopped, but the archive's header could not be written at the end. "
                  "All the audio recorded is in the file; its header may leave out the last "
                  "%u.%u s of it, which players then do not play. Recording to this file again "
@@ -103,47 +97,52 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
         break;
     }
     case ARCHIVE_FULL:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "Recording stopped: the archive has reached the 4 GB limit of a WAV file. "
                  "Everything recorded is kept in:\n%s",
                  ArchivePath());
         break;
     default:
-        snprintf(text, sizeof text,
+        snprintf(text, size,
                  "Recording stopped: the archive could not be written (is the disk full?). "
                  "Everything recorded up to the last whole block is kept in:\n%s",
                  ArchivePath());
         break;
     }
-    MessageBoxA(window, text, CAPTION, MB_OK);
+    ShowMessage(window, text, MB_OK);
 }
 
-// The device list's selected entry, in UTF-8, for the timeline.
+// The device list's selected entry, for the timeline.
 const char* SelectedDeviceName(HWND window) {
-    static wchar_t wide[256];
-    static char name[768];
-    name[0] = '\0';
-    if (GetDlgItemTextW(window, ID_DEVICE_LIST, wide, 256) > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, sizeof name, nullptr, nullptr);
-    }
+    static char name[256 * 3];
+    ReadItemText(window, ID_DEVICE_LIST, name, sizeof name);
     return name;
 }
 
 void Start(HWND window) {
-    const LRESULT rate = SendDlgItemMessageA(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
+    const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
     }
     // Nothing selected (an empty list) is -1, the wave mapper.
+    // The name is judged, and its folder made, before the device is opened:
+    // a refusal or a No starts and changes nothing.
+    ReadItemText(window, ID_FILE_NAME, gPath, sizeof gPath);
+    if (!PathFits(gPath)) {
+        ReportArchiveProblem(window, ARCHIVE_PATH_TOO_LONG, 0);
+        return;
+    }
+    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath)) {
+        return;
+    }
     const int device =
-        static_cast<int>(SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_GETCURSEL, 0, 0));
+        static_cast<int>(SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_GETCURSEL, 0, 0));
     if (StartCapture(device, gSelectedRate) != 0) {
         // Notifications that arrive while the box is up find the recorder idle.
-        MessageBoxA(window, "Wave Error!", CAPTION, MB_OK);
+        ShowMessage(window, "Wave Error!", MB_OK);
         AbandonCapture();
         return;
     }
-    GetDlgItemTextA(window, ID_FILE_NAME, gPath, 255);
     uint32_t foundRate = 0;
     const int status = OpenArchive(gPath, gSelectedRate, foundRate);
     if (status != ARCHIVE_OK && status != ARCHIVE_NEXT_FILE) {
@@ -152,7 +151,7 @@ void Start(HWND window) {
         return;
     }
     if (status == ARCHIVE_NEXT_FILE) {
-        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+        ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
     StartTimeline(SelectedDeviceName(window));
     gState = RECORDING;
@@ -168,7 +167,7 @@ int Stop(HWND window) {
     StopCapture();
     EndWatch(window);
     const int status = FinaliseArchive(gSelectedRate);
-    SetDlgItemTextA(window, ID_LEFT_LEVEL, "");
+    ShowItemText(window, ID_LEFT_LEVEL, "");
     return status;
 }
 
@@ -187,16 +186,16 @@ void Close(HWND window) {
 // stopped on it.
 bool StoreBlock(HWND window) {
     // The position before this block is appended.
-    SetDlgItemTextA(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
+    ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
     const StereoStats stats = ConditionBlock(gWorkBlock, gLeftTracker, gRightTracker);
-    SetDlgItemTextA(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
-    SetDlgItemTextA(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
-    SetDlgItemTextA(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
-    SetDlgItemTextA(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
+    ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
+    ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
+    ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
+    ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
     const int status = AppendBlock(gWorkBlock);
     if (status == ARCHIVE_NEXT_FILE) {
         // Stop and the next Start go on in the file being written.
-        SetDlgItemTextA(window, ID_FILE_NAME, ArchivePath());
+        ShowItemText(window, ID_FILE_NAME, ArchivePath());
     } else if (status != ARCHIVE_OK) {
         Stop(window);
         ReportArchiveProblem(window, status, 0);
@@ -246,7 +245,9 @@ void InitDialog(HWND window) {
         SendDlgItemMessageA(window, ID_RATE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
     }
     SendDlgItemMessageA(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
-    SetDlgItemTextA(window, ID_FILE_NAME, DEFAULT_PATH);
+    // The field takes as much as a user can type, all of which Start reads.
+    SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
+    ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
 }
 
 INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

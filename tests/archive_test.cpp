@@ -348,13 +348,17 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     ExpectReadBack(copy, 11025, blocks * 32768);
 }
 
+class FullArchives : public ArchiveTest, public testing::WithParamInterface<const char*> {};
+
 // Sizes never wrap: a block that would take the file past 4294967295 bytes
 // goes whole into the next file of the sequence, passing over a file that is
 // not an archive; the full file keeps a true header. The files are sparse.
-TEST_F(ArchiveTest, FullArchiveGoesOnInTheNextFile) {
-    const std::string path = TestPath("huge.wav");
-    const std::string foreign = TestPath("huge-2.wav");
-    const std::string next = TestPath("huge-3.wav");
+// Names outside ASCII go on the same way.
+TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
+    const std::string stem = GetParam();
+    const std::string path = TestPath(stem + ".wav");
+    const std::string foreign = TestPath(stem + "-2.wav");
+    const std::string next = TestPath(stem + "-3.wav");
     const uint32_t length = 4294836220u; // the last whole frame with room for one block
     MakeSparseArchive(path, 8000, length);
     const std::string notes = "not an archive\r\n";
@@ -381,14 +385,19 @@ TEST_F(ArchiveTest, FullArchiveGoesOnInTheNextFile) {
     EXPECT_EQ(FinaliseArchive(8000), ARCHIVE_OK);
     ExpectArchive(next, 8000, 3, 2);
     ExpectReadBack(next, 8000, 3 * 32768);
-    DeleteFileA(path.c_str());
+    DeleteFileW(Wide(path).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Archive, FullArchives,
+                         testing::Values("huge", "Nocne nagranie łąki", "Ночной эфир", "夜间录音",
+                                         "Night 🎙"));
 
 // When no next file can be made (here its name would be too long), the full
 // file stays as it is and the block is refused.
 TEST_F(ArchiveTest, FullArchiveWithNoPossibleNextFile) {
     const std::string folder = ProgramFolder() + "test-files\\";
-    const std::string path = TestPath(std::string(254 - 4 - folder.size(), 'n') + ".wav");
+    const std::string path =
+        TestPath(std::string(PATH_UNITS - 2 - 4 - folder.size(), 'n') + ".wav");
     const uint32_t length = 4294836220u;
     MakeSparseArchive(path, 8000, length + BLOCK);
 
@@ -397,6 +406,58 @@ TEST_F(ArchiveTest, FullArchiveWithNoPossibleNextFile) {
     EXPECT_EQ(ArchivePosition(), 0u);
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     DeleteFileA(path.c_str());
+}
+
+// A path longer than Windows allows is refused whole: nothing is opened or
+// made under any shorter name.
+TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
+    const std::string folder = ProgramFolder() + "test-files\\";
+    const std::string path = folder + std::string(PATH_UNITS - 1 - folder.size() - 4, 'n') + ".wav";
+    ASSERT_EQ(Utf16Length(path.c_str()), PATH_UNITS - 1);
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    DeleteFileW(Wide(path).c_str());
+
+    const std::string longer = folder + std::string(PATH_UNITS - folder.size() - 4, 'n') + ".wav";
+    EXPECT_EQ(OpenArchive(longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
+    EXPECT_EQ(ArchivePosition(), 0u);
+    EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    for (size_t cut = folder.size() + 1; cut <= longer.size(); cut++) {
+        EXPECT_EQ(GetFileAttributesW(Wide(longer.substr(0, cut)).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// A missing folder is named, down to the level the file goes in; anything
+// else in the way is left for the file's own refusal.
+TEST_F(ArchiveTest, MissingFolderIsNamed) {
+    const std::string base = ProgramFolder() + "test-files\\";
+    const std::string notes = TestPath("Notatki.txt");
+    WriteAll(notes, {'x'});
+    const std::string deep = base + "Архив\\2026\\łąka 文\\";
+    struct {
+        std::string path;
+        uint32_t missing; // the folder named, as a length of the path
+    } cases[] = {
+        {deep + "эфир.wav", static_cast<uint32_t>(deep.size() - 1)},
+        {base + "эфир.wav", 0},                               // there already
+        {notes + "\\sub\\x.wav", 0},                          // a file in the way
+        {"q:\\no drive\\x.wav", 0},                           // no such drive
+        {base + std::string(PATH_UNITS, 'n') + "\\x.wav", 0}, // too long
+        {"эфир.wav", 0},                                      // the current folder
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MissingFolderLength(c.path.c_str()), c.missing) << c.path;
+    }
+    ASSERT_EQ(MakeArchiveFolder((deep + "эфир.wav").c_str()), 0u);
+    EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    ExpectArchive(deep + "эфир.wav", 44100, 1);
+    ExpectReadBack(deep + "эфир.wav", 44100, 32768);
 }
 
 } // namespace

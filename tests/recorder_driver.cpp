@@ -67,9 +67,9 @@ HWND Recorder::Find(const char* caption) {
 }
 
 std::string Recorder::Text(int id) {
-    char text[300] = "";
-    GetDlgItemTextA(window_, id, text, sizeof text);
-    return text;
+    std::wstring text(32768, L'\0');
+    text.resize(GetDlgItemTextW(window_, id, text.data(), static_cast<int>(text.size())));
+    return Utf8(text);
 }
 
 bool Recorder::Enabled(int id) {
@@ -127,17 +127,26 @@ void Recorder::StopRecording() {
     ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
 }
 
-std::string Recorder::TakeMessage() {
+std::string Recorder::TakeMessage(int button) {
     HWND box = nullptr;
     if (!WaitFor([&] { return (box = Find("H A R K")) != nullptr; })) {
         return "(no message box)";
     }
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    std::wstring text(40000, L'\0');
+    text.resize(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size())));
+    EXPECT_NE(GetDlgItem(box, button), nullptr) << "no such button in: " << Utf8(text);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
     WaitFor([&] { return Find("H A R K") == nullptr; });
-    return text;
+    return Utf8(text);
+}
+
+void Recorder::Type(const std::string& text) {
+    HWND field = GetDlgItem(window_, ID_FILE_NAME);
+    SetWindowTextW(field, L"");
+    for (const wchar_t unit : Wide(text)) {
+        PostMessageW(field, WM_CHAR, unit, 1);
+    }
 }
 
 DWORD Recorder::CloseAndWait() {
@@ -162,9 +171,9 @@ void Recorder::ExpectFirstWindow(size_t devices) {
 }
 
 std::string Recorder::Caption() {
-    char caption[128] = "";
-    GetWindowTextA(window_, caption, sizeof caption);
-    return caption;
+    wchar_t caption[128] = L"";
+    GetWindowTextW(window_, caption, 128);
+    return Utf8(caption);
 }
 
 std::string Recorder::WaitForCaption(const std::string& start) {

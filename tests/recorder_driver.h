@@ -32,6 +32,7 @@ class Recorder : public testing::Test {
 
     // A visible top-level window of the program with this caption, or null.
     HWND Find(const char* caption);
+    // Texts here are UTF-8, read from the window in UTF-16.
     std::string Text(int id);
     bool Enabled(int id);
     bool Idle();
@@ -46,8 +47,11 @@ class Recorder : public testing::Test {
     // Presses Stop and waits for its last step.
     void StopRecording();
     // The text of the message box the program shows now, which is then
-    // dismissed with its OK button.
-    std::string TakeMessage();
+    // answered with this button.
+    std::string TakeMessage(int button = IDOK);
+    // Types the text into the file field, emptied first, as a keyboard
+    // does: one WM_CHAR for each UTF-16 unit, a surrogate pair as two.
+    void Type(const std::string& text);
     // Closes the window and returns the program's exit code.
     DWORD CloseAndWait();
     // The window as it first opens, with this many input devices listed.

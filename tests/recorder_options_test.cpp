@@ -84,13 +84,14 @@ TEST_F(CommandLine, StartNowRecordsAndGoesOnAfterAPowerCut) {
 }
 
 // Without "start recording now" the options only set the window up: the
-// device by its name, the rate, and the file, a relative name shown in full.
+// device by its name, the rate, and the file, a relative name shown in full
+// as Windows resolves it.
 // Nothing is recorded until Start is pressed.
 TEST_F(CommandLine, OptionsSetTheWindowUp) {
     char folder[MAX_PATH] = "";
     GetCurrentDirectoryA(MAX_PATH, folder);
-    const std::string relative = "options set the window up.wav";
-    const std::string full = std::string(folder) + "\\" + relative;
+    const std::string relative = "made up/../options set the window up.wav";
+    const std::string full = std::string(folder) + "\\options set the window up.wav";
     DeleteFileA(full.c_str());
 
     ASSERT_NO_FATAL_FAILURE(

@@ -85,14 +85,10 @@ TEST_F(Recorder, RecordsAppendsAndRefusesAnotherRate) {
 }
 
 // Start and Stop pressed together: Stop is queued ahead of any block-ready
-// message, so the recording appends nothing, yet the new file plays. A name
-// longer than 254 characters is cut to its first 254, and that file opened.
-TEST_F(Recorder, LongNameAndStopBeforeAnyBlock) {
-    const std::string folder = ProgramFolder() + "test-files\\";
-    ASSERT_LT(folder.size(), 200u);
-    const std::string path = TestPath(std::string(250 - folder.size(), 'n') + ".wav");
-    ASSERT_EQ(path.size(), 254u);
-    SetUpRecording(path + "-and-more-that-does-not-fit", 4);
+// message, so the recording appends nothing, yet the new file plays.
+TEST_F(Recorder, StopBeforeAnyBlock) {
+    const std::string path = TestPath("stopped-at-once.wav");
+    SetUpRecording(path, 4);
     Press(ID_START);
     Press(ID_STOP);
     ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
@@ -100,7 +96,35 @@ TEST_F(Recorder, LongNameAndStopBeforeAnyBlock) {
     for (int id : {ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS, ID_ELAPSED}) {
         EXPECT_EQ(Text(id), "Static") << id;
     }
-    DeleteFileA(path.c_str());
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// A path longer than Windows allows (259 UTF-16 units; the emoji takes two)
+// is refused, showing the whole name; nothing starts, and no file is made
+// under any part of the name.
+TEST_F(Recorder, PathLongerThanWindowsAllowsIsRefusedWhole) {
+    const std::string folder = ProgramFolder() + "test-files\\";
+    ASSERT_LT(folder.size(), 200u);
+    std::string path = folder + "🎙";
+    while (Utf16Length(path.c_str()) < PATH_UNITS - 4) {
+        path += "ж";
+    }
+    path += ".wav";
+    ASSERT_EQ(Utf16Length(path.c_str()), PATH_UNITS);
+    SetDlgItemTextW(window_, ID_FILE_NAME, Wide(path).c_str());
+    Press(ID_START);
+    const std::string message = TakeMessage();
+    EXPECT_NE(message.find("longer than Windows allows"), std::string::npos) << message;
+    EXPECT_NE(message.find("260 characters"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Text(ID_ELAPSED), "Static");
+    for (size_t cut = folder.size() + 1; cut <= path.size(); cut++) {
+        if (cut == path.size() || (path[cut] & 0xC0) != 0x80) { // whole characters
+            EXPECT_EQ(GetFileAttributesW(Wide(path.substr(0, cut)).c_str()),
+                      INVALID_FILE_ATTRIBUTES);
+        }
+    }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -121,7 +145,8 @@ TEST_F(Recorder, RefusedArchivesAreReportedAndLeftAlone) {
     const std::string list = "shopping list\r\n";
     const std::vector<unsigned char> content(list.begin(), list.end());
     WriteAll(notes, content);
-    const std::string missing = TestPath("no such folder/output.wav");
+    // A file where the folder should be: no folder can be made there.
+    const std::string missing = notes + "\\output.wav";
     const std::string folder = TestPath("a folder.wav");
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string busy = TestPath("busy.wav");
@@ -136,7 +161,6 @@ TEST_F(Recorder, RefusedArchivesAreReportedAndLeftAlone) {
         const char* says;
         DWORD error;
     } cases[] = {
-        {"c:\\archive\\output.wav", "cannot be opened", ERROR_PATH_NOT_FOUND},
         {missing, "cannot be opened", ERROR_PATH_NOT_FOUND},
         {folder, "cannot be opened", ERROR_ACCESS_DENIED},
         {busy, "cannot be opened", ERROR_SHARING_VIOLATION},
@@ -160,7 +184,6 @@ TEST_F(Recorder, RefusedArchivesAreReportedAndLeftAlone) {
         EXPECT_EQ(ReadAll(path), content) << path;
     }
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributesA("c:\\archive"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -221,7 +244,8 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
 // name would grow too long: the recording does not start, and says why.
 TEST_F(Recorder, FullArchiveWithNoPossibleNextFileIsReported) {
     const std::string folder = ProgramFolder() + "test-files\\";
-    const std::string path = TestPath(std::string(254 - 4 - folder.size(), 'n') + ".wav");
+    const std::string path =
+        TestPath(std::string(PATH_UNITS - 2 - 4 - folder.size(), 'n') + ".wav");
     const uint32_t length = 4294836220u + BLOCK;
     MakeSparseArchive(path, 44100, length);
 

@@ -6,6 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(),
+                                                        static_cast<int>(wide.size()))) -
+                1);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+    std::string utf8(3 * text.size() + 1, '\0');
+    utf8.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(),
+                                                static_cast<int>(utf8.size()), nullptr, nullptr)) -
+        1);
+    return utf8;
+}
+
 std::string ProgramFolder() {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -16,7 +33,7 @@ std::string ProgramFolder() {
 
 std::string TestPath(const std::string& name) {
     const std::string path = ProgramFolder() + "test-files\\" + name;
-    DeleteFileA(path.c_str());
+    DeleteFileW(Wide(path).c_str());
     return path;
 }
 
@@ -27,7 +44,7 @@ void ExpectReadBack(const std::string& path, uint32_t rate, uint32_t frames) {
 
 std::vector<unsigned char> ReadAll(const std::string& path) {
     std::vector<unsigned char> bytes;
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = _wfopen(Wide(path).c_str(), L"rb");
     if (file) {
         unsigned char chunk[65536];
         size_t got;
@@ -40,7 +57,7 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = _wfopen(Wide(path).c_str(), L"wb");
     if (file) {
         fwrite(bytes.data(), 1, bytes.size(), file);
         fclose(file);
@@ -49,7 +66,7 @@ void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) 
 
 uint64_t FileLength(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
         return 0;
     }
     return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -57,7 +74,7 @@ uint64_t FileLength(const std::string& path) {
 
 WavHeader HeaderOf(const std::string& path) {
     WavHeader header = {};
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = _wfopen(Wide(path).c_str(), L"rb");
     if (file) {
         if (fread(&header, 1, sizeof header, file) != sizeof header) {
             header = {};
@@ -70,7 +87,8 @@ WavHeader HeaderOf(const std::string& path) {
 void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length) {
     InitWavHeader();
     StampWavHeader(rate, length);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(file, &gWavHeader, sizeof gWavHeader, &written, nullptr);
     LARGE_INTEGER end;

@@ -10,6 +10,11 @@
 
 constexpr uint32_t BLOCK = sizeof(StereoBlock);
 
+// Paths here are UTF-8, as in the program; files are reached through the
+// UTF-16 calls, so any name works whatever the test program's code page.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
 // The folder of this test program, with its trailing backslash.
 std::string ProgramFolder();
 // A fresh path in the test run's folder for files (any old file is deleted).

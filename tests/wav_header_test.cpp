@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +87,12 @@ TEST(NextArchiveName, Sequences) {
         {"-3.wav", "-3-2.wav"},
         {"a-999999999.wav", "a-1000000000.wav"},
         {"a-1234567890.wav", "a-1234567890-2.wav"},
+        // Names in UTF-8: every byte of a character outside ASCII is above
+        // 0x7F, so no part of one is taken for a dot, a dash or a digit.
+        {"c:\\archiwum\\nagranie-łąka.wav", "c:\\archiwum\\nagranie-łąka-2.wav"},
+        {"d:\\Записи\\эфир-7.wav", "d:\\Записи\\эфир-8.wav"},
+        {"\\\\сервер\\录音\\会议.记录", "\\\\сервер\\录音\\会议-2.记录"},
+        {"e:\\🎙 ночь-41", "e:\\🎙 ночь-42"},
     };
     for (const auto& c : cases) {
         char next[256];
@@ -99,6 +106,68 @@ TEST(NextArchiveName, NameThatWouldNotFit) {
     EXPECT_TRUE(NextArchiveName((std::string(249, 'n') + ".wav").c_str(), next, sizeof next));
     EXPECT_EQ(strlen(next), sizeof next - 1);
     EXPECT_FALSE(NextArchiveName((std::string(250, 'n') + ".wav").c_str(), next, sizeof next));
+}
+
+std::string Repeat(const std::string& text, size_t times) {
+    std::string repeated;
+    for (size_t i = 0; i < times; i++) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+// Windows takes 259 UTF-16 units; a character outside the Basic Multilingual
+// Plane takes two, whatever its bytes in UTF-8.
+TEST(PathFits, CountsWhatWindowsCounts) {
+    struct {
+        std::string path;
+        uint32_t units;
+        bool fits;
+    } cases[] = {
+        {"", 0, true},
+        {"c:\\archive\\output.wav", 21, true},
+        {std::string(259, 'a'), 259, true},
+        {std::string(260, 'a'), 260, false},
+        {Repeat("ł", 259), 259, true},  // 518 bytes
+        {Repeat("文", 259), 259, true}, // 777 bytes, the most there can be
+        {Repeat("文", 260), 260, false},
+        {Repeat("🎙", 129) + "a", 259, true},     // 517 bytes
+        {Repeat("🎙", 130), 260, false},          // 520 bytes
+        {std::string(PATH_SIZE, '\x80'), 0, false}, // not UTF-8, and too many bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf16Length(c.path.c_str()), c.units) << c.path;
+        EXPECT_EQ(PathFits(c.path.c_str()), c.fits) << c.path;
+    }
+}
+
+// The folders a missing archive folder is made of, outermost first.
+TEST(NextFolderLevel, FoldersOfAPath) {
+    struct {
+        const char* path;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"c:\\archive\\output.wav", {"c:\\archive"}},
+        {"c:\\Записи\\2026\\декабрь\\эфир.wav",
+         {"c:\\Записи", "c:\\Записи\\2026", "c:\\Записи\\2026\\декабрь"}},
+        {"c:/a//b/x.wav", {"c:/a", "c:/a//b"}},
+        {"\\\\server\\share\\room 2\\x.wav", {"\\\\server\\share\\room 2"}},
+        {"\\\\server\\share\\x.wav", {}},
+        {"\\archive\\x.wav", {"\\archive"}},
+        {"sub\\x.wav", {"sub"}},
+        {"c:\\x.wav", {}},
+        {"c:x.wav", {}},
+        {"x.wav", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> folders;
+        for (uint32_t level = NextFolderLevel(c.path, 0); level != 0 && folders.size() < 10;
+             level = NextFolderLevel(c.path, level)) {
+            folders.emplace_back(c.path, level);
+        }
+        EXPECT_EQ(folders, c.folders) << c.path;
+    }
 }
 
 } // namespace

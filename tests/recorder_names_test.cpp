@@ -1,0 +1,111 @@
+// Names in every script, typed into the file field as a keyboard types them,
+// and the first recording into a folder that is not there yet.
+#include "recorder_driver.h"
+
+#include "archive/archive.h"
+
+namespace {
+
+class TypedNames : public Recorder {
+  protected:
+    // Presses Start on what was typed and waits for the recording or a box.
+    bool Started() {
+        Press(ID_START);
+        EXPECT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
+        return Recording();
+    }
+};
+
+// Each name is typed character by character (the emoji as its two halves),
+// reaches the field as typed, and names the archive exactly: an outside
+// reader finds and plays the file by that name.
+TEST_F(TypedNames, EveryScriptNamesTheArchiveExactly) {
+    const std::string folder = ProgramFolder() + "test-files\\";
+    const char* names[] = {
+        "Zażółć gęślą jaźń.wav", // Polish: "ł" must not become "l"
+        "Запись эфира.wav",      "会议录音 第二场.wav",
+        "Night 🎙 take.wav", // outside the Basic Multilingual Plane
+        "a ü ł П 文.wav",
+    };
+    for (const char* name : names) {
+        const std::string path = folder + name;
+        Type(path);
+        ASSERT_TRUE(WaitFor([&] { return Text(ID_FILE_NAME) == path; })) << Text(ID_FILE_NAME);
+        ASSERT_TRUE(Started()) << name << ": " << TakeMessage();
+        ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; })) << name;
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+        const uint32_t blocks = ExpectWholeArchive(path, 44100);
+        EXPECT_GE(blocks, 1u) << name;
+        ExpectReadBack(path, 44100, blocks * 32768);
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// 200 Cyrillic letters make a name Windows stores (204 characters), but 404
+// bytes of UTF-8 on Linux, whose limit is 255: under Wine it is refused, and
+// the refusal shows the whole name as typed, with the system's reason.
+TEST_F(TypedNames, LongCyrillicNameIsStoredOrRefusedWhole) {
+    const std::string letters = "абвгдежзийклмнопрстуфхцчшщъыьэюя";
+    std::string name;
+    for (size_t i = 0; i < 200; i++) {
+        name += letters.substr(2 * (i % 32), 2);
+    }
+    ASSERT_EQ(Utf16Length(name.c_str()), 200u);
+    const std::string path = ProgramFolder() + "test-files\\" + name + ".wav";
+    Type(path);
+    ASSERT_TRUE(WaitFor([&] { return Text(ID_FILE_NAME) == path; }));
+    if (Started()) {
+        // Windows: the archive is there under the whole name.
+        ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; }));
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+        EXPECT_GE(ExpectWholeArchive(path, 44100), 1u);
+    } else {
+        const std::string message = TakeMessage();
+        EXPECT_NE(message.find("cannot be opened:\n" + path + "\n"), std::string::npos) << message;
+        EXPECT_GT(message.size(), path.size() + 30) << "no reason given: " << message;
+        EXPECT_TRUE(Idle());
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// The default archive's folder, c:\archive, is missing on a new PC: the
+// recorder asks, naming it; No records nothing and makes nothing.
+TEST_F(Recorder, FirstRunNoMakesNothing) {
+    ASSERT_EQ(GetFileAttributesW(L"c:\\archive"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(ID_FILE_NAME), "c:\\archive\\output.wav");
+    Press(ID_START);
+    const std::string question = TakeMessage(IDNO);
+    EXPECT_NE(question.find("c:\\archive\n"), std::string::npos) << question;
+    EXPECT_NE(question.find("Create it"), std::string::npos) << question;
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Find("H A R K"), nullptr);
+    EXPECT_EQ(Text(ID_ELAPSED), "Static");
+    EXPECT_EQ(GetFileAttributesW(L"c:\\archive"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Yes makes every missing level and records into the new folder.
+TEST_F(Recorder, FirstRunYesMakesTheFolderAndRecords) {
+    const std::string top = ProgramFolder() + "test-files\\Первая запись";
+    const std::string folder = top + "\\2026\\grudzień";
+    const std::string path = folder + "\\output.wav";
+    ASSERT_EQ(GetFileAttributesW(Wide(top).c_str()), INVALID_FILE_ATTRIBUTES);
+    SetDlgItemTextW(window_, ID_FILE_NAME, Wide(path).c_str());
+    Press(ID_START);
+    const std::string question = TakeMessage(IDYES);
+    EXPECT_NE(question.find(folder + "\n"), std::string::npos) << question;
+    ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
+    ASSERT_TRUE(Recording()) << TakeMessage();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; }));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+
+    // The folder is there now: the next Start asks nothing.
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_GT(ExpectWholeArchive(path, 44100), blocks);
+    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+} // namespace
