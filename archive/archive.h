@@ -127,10 +127,12 @@ uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);
 // ArchivePosition gives 0. On ARCHIVE_OTHER_RATE, foundRate is the archive's.
 // An archive with no room for another block is left for the next file of its
 // sequence (ARCHIVE_NEXT_FILE); so is a full one when a block does not fit.
-// Every block and the header that claims it are flushed to the disk in turn.
-// A path longer than Windows allows is refused (ARCHIVE_PATH_TOO_LONG), never cut.
-constexpr int ARCHIVE_NO_ROOM = 8;       // the disk has no room for one block
-constexpr int ARCHIVE_HEADER_FAILED = 9; // at Stop, the header could not be brought up to date
+// Each block's audio is flushed to the disk before the header that claims it
+// is written; that header reaches the disk with the next block's flush, or
+// with the flush that ends the file's writing (Stop, Close, the 4 GB seam, a
+// failure, PauseArchive). ARCHIVE_NO_ROOM, creating nothing, when the disk has
+// no room for one block. A path longer than Windows allows is refused
+// (ARCHIVE_PATH_TOO_LONG), never cut.
 int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
 // Why the last OpenArchive could not open its file: the system's error code,
 // or 0 if the file opened.
