@@ -69,6 +69,29 @@ void CloseFile() {
     gFile = INVALID_HANDLE_VALUE;
 }
 
+// The first `length` bytes of a path, as Windows' file calls take it.
+bool WidePart(const char* path, uint32_t length, wchar_t (&wide)[PATH_UNITS]) {
+    char part[PATH_SIZE];
+    snprintf(part, sizeof part, "%.*s", static_cast<int>(length), path);
+    return WidePath(part, wide);
+}
+
+// Whether the first `length` bytes of a path name a folder; if nothing is
+// there, the reason is the last error.
+bool IsFolder(const char* path, uint32_t length) {
+    wchar_t wide[PATH_UNITS];
+    if (!WidePart(path, length, wide)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
 // Takes an existing file if it is an archive of this kind at the rate given,
 // trimmed to its last whole frame; leaves it untouched otherwise.
 int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
@@ -237,33 +260,6 @@ int FinaliseArchive(uint32_t rate) {
     EndTimeline(gLength);
     return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }
-
-namespace {
-
-// The first `length` bytes of a path, as Windows' file calls take it.
-bool WidePart(const char* path, uint32_t length, wchar_t (&wide)[PATH_UNITS]) {
-    char part[PATH_SIZE];
-    snprintf(part, sizeof part, "%.*s", static_cast<int>(length), path);
-    return WidePath(part, wide);
-}
-
-// Whether the first `length` bytes of a path name a folder; if nothing is
-// there, the reason is the last error.
-bool IsFolder(const char* path, uint32_t length) {
-    wchar_t wide[PATH_UNITS];
-    if (!WidePart(path, length, wide)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    return attributes != INVALID_FILE_ATTRIBUTES;
-}
-
-} // namespace
 
 uint32_t MissingFolderLength(const char* path) {
     if (!PathFits(path)) {

@@ -86,7 +86,12 @@ uint32_t Utf16Length(const char* text) {
 }
 
 bool PathFits(const char* path) {
-    return strnlen(path, PATH_SIZE) < PATH_SIZE && Utf16Length(path) < PATH_UNITS;
+    // Bytes first: text that is not UTF-8 may count fewer units than bytes.
+    uint32_t bytes = 0;
+    while (bytes < PATH_SIZE && path[bytes] != '\0') {
+        bytes++;
+    }
+    return bytes < PATH_SIZE && Utf16Length(path) < PATH_UNITS;
 }
 
 uint32_t NextFolderLevel(const char* path, uint32_t from) {

@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "options.h"
 #include "recorder.h"
+#include "window_text.h"
 
 #include <shellapi.h>
 
@@ -19,27 +20,20 @@ constexpr int MOST_ARGUMENTS = LONGEST_COMMAND_LINE / 2 + 1;
 char gArgumentText[3 * LONGEST_COMMAND_LINE + MOST_ARGUMENTS];
 const char* gArguments[MOST_ARGUMENTS];
 StartOptions gOptions;
-WCHAR gWide[LONGEST_COMMAND_LINE + 1];
-WCHAR gFullPath[MAX_PATH];
-char gPath[3 * LONGEST_COMMAND_LINE + 1];
-
-const WCHAR* Wide(const char* text) {
-    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, gWide, static_cast<int>(std::size(gWide))) == 0) {
-        gWide[0] = L'\0';
-    }
-    return gWide;
-}
-
-void ShowMessage(const char* text, UINT icon) {
-    // Before the window is shown, or instead of it: the box has no owner.
-    MessageBoxW(nullptr, Wide(text), L"H A R K", MB_OK | icon);
-}
+wchar_t gPath[PATH_UNITS];
+wchar_t gFullPath[PATH_UNITS];
+char gFullPathText[PATH_SIZE];
 
 // Selects the device of this name in the list; false if none is listed.
 bool SelectDevice(HWND window, const char* name) {
+    // WinMM's names are at most 31 units: a longer one is no device's.
+    wchar_t wide[64];
+    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, static_cast<int>(std::size(wide))) == 0) {
+        return false;
+    }
     const LRESULT entry =
         SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(Wide(name)));
+                            reinterpret_cast<LPARAM>(wide));
     if (entry == CB_ERR) {
         return false;
     }
@@ -49,11 +43,17 @@ bool SelectDevice(HWND window, const char* name) {
 
 // The field shows the full path, so that the window says where a relative
 // name went (a scheduled task starts in a folder of the system's choosing).
-// A path too long to make full is left as given, for Start to judge.
+// A path too long for that is shown as given, for Start to refuse.
 void ShowPath(HWND window, const char* path) {
-    const DWORD length = GetFullPathNameW(Wide(path), MAX_PATH, gFullPath, nullptr);
-    const bool full = length > 0 && length < MAX_PATH;
-    SetDlgItemTextW(window, ID_FILE_NAME, full ? gFullPath : gWide);
+    const DWORD length =
+        WidePath(path, gPath) ? GetFullPathNameW(gPath, PATH_UNITS, gFullPath, nullptr) : 0;
+    if (length == 0 || length >= PATH_UNITS ||
+        WideCharToMultiByte(CP_UTF8, 0, gFullPath, -1, gFullPathText, sizeof gFullPathText, nullptr,
+                            nullptr) == 0) {
+        ShowItemText(window, ID_FILE_NAME, path);
+        return;
+    }
+    ShowItemText(window, ID_FILE_NAME, gFullPathText);
 }
 
 } // namespace
@@ -77,13 +77,14 @@ bool ReadCommandLine(int& exitCode) {
         gArguments[taken++] = text;
     }
     LocalFree(wide);
+    // Before the window is shown, or instead of it: the box has no owner.
     switch (ReadOptions(taken, gArguments, gOptions)) {
     case OPTIONS_HELP:
-        ShowMessage(UsageText(), MB_ICONINFORMATION);
+        ShowMessage(nullptr, UsageText(), MB_OK | MB_ICONINFORMATION);
         exitCode = 0;
         return false;
     case OPTIONS_WRONG:
-        ShowMessage(OptionsError(), MB_ICONERROR);
+        ShowMessage(nullptr, OptionsError(), MB_OK | MB_ICONERROR);
         exitCode = EXIT_REFUSED;
         return false;
     }
@@ -92,7 +93,7 @@ bool ReadCommandLine(int& exitCode) {
 
 bool ApplyCommandLine(HWND window) {
     if (gOptions.device && !SelectDevice(window, gOptions.device)) {
-        ShowMessage(NoDeviceError(gOptions.device), MB_ICONERROR);
+        ShowMessage(nullptr, NoDeviceError(gOptions.device), MB_OK | MB_ICONERROR);
         return false;
     }
     if (gOptions.rate != 0) {
@@ -106,14 +107,7 @@ bool ApplyCommandLine(HWND window) {
 }
 
 void StartFromCommandLine(HWND window) {
-    if (!gOptions.start) {
-        return;
+    if (gOptions.start) {
+        PostMessageW(window, WM_COMMAND, ID_START_NOW, 0);
     }
-    GetDlgItemTextW(window, ID_FILE_NAME, gWide, static_cast<int>(std::size(gWide)));
-    if (gWide[0] != L'\0' &&
-        WideCharToMultiByte(CP_UTF8, 0, gWide, -1, gPath, sizeof gPath, nullptr, nullptr) > 0) {
-        // A folder that cannot be made is reported by Start, as the archive's.
-        MakeArchiveFolder(gPath);
-    }
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_START, BN_CLICKED), 0);
 }

@@ -6,6 +6,9 @@
 
 // The exit code of a program whose command line was refused.
 constexpr int EXIT_REFUSED = 2;
+// The command (WM_COMMAND) that starts a recording as the command line asks:
+// as Start does, but with nobody there to answer a question.
+constexpr WPARAM ID_START_NOW = 1100;
 
 // Reads and checks the options. False when the program is to end here, with
 // `exitCode`: the usage was asked for and shown, or the options were refused
@@ -14,7 +17,5 @@ bool ReadCommandLine(int& exitCode);
 // Sets the device, rate and file the options name in the window, which is
 // not yet shown. False if a named device is not there (the refusal is shown).
 bool ApplyCommandLine(HWND window);
-// Once the window is shown: with /start, records as if Start were pressed,
-// making the archive's missing folders first, since nobody may be there to
-// answer a question about them.
+// Once the window is shown: with /start, records as if Start were pressed.
 void StartFromCommandLine(HWND window);

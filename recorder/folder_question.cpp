@@ -11,7 +11,7 @@ char gText[PATH_SIZE + 512];
 
 } // namespace
 
-bool ReadyArchiveFolder(HWND window, const char* path) {
+bool ReadyArchiveFolder(HWND window, const char* path, bool ask) {
     const int folder = static_cast<int>(MissingFolderLength(path));
     if (folder == 0) {
         return true;
@@ -19,7 +19,7 @@ bool ReadyArchiveFolder(HWND window, const char* path) {
     snprintf(gText, sizeof gText,
              "The archive's folder does not exist:\n%.*s\n\nCreate it and start recording?", folder,
              path);
-    if (ShowMessage(window, gText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (ask && ShowMessage(window, gText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return false;
     }
     const uint32_t error = MakeArchiveFolder(path);

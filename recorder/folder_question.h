@@ -4,6 +4,7 @@
 #include <windows.h>
 
 // Asks whether to make the missing folder of the archive at `path`, and
-// makes it on Yes. False when nothing is to be recorded: the answer was No
-// (nothing has changed), or the folder could not be made (and that is shown).
-bool ReadyArchiveFolder(HWND window, const char* path);
+// makes it on Yes; makes it without asking when nobody may be there to
+// answer (`ask` false). False when nothing is to be recorded: the answer was
+// No (nothing has changed), or the folder could not be made (and that is shown).
+bool ReadyArchiveFolder(HWND window, const char* path, bool ask);

@@ -119,7 +119,9 @@ const char* SelectedDeviceName(HWND window) {
     return name;
 }
 
-void Start(HWND window) {
+// `attended` when a person pressed Start; not when the command line asked
+// for it, and nobody may be there to answer a question.
+void Start(HWND window, bool attended) {
     const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
@@ -132,7 +134,7 @@ void Start(HWND window) {
         ReportArchiveProblem(window, ARCHIVE_PATH_TOO_LONG, 0);
         return;
     }
-    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath)) {
+    if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath, attended)) {
         return;
     }
     const int device =
@@ -242,9 +244,9 @@ void InitDialog(HWND window) {
     }
     SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_SETCURSEL, 0, 0);
     for (const char* rate : RateTable) {
-        SendDlgItemMessageA(window, ID_RATE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
+        AddListText(window, ID_RATE_LIST, rate);
     }
-    SendDlgItemMessageA(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageW(window, ID_RATE_LIST, CB_SETCURSEL, 0, 0);
     // The field takes as much as a user can type, all of which Start reads.
     SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
@@ -257,7 +259,9 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         break;
     case WM_COMMAND:
         if (wParam == ID_START && gState == IDLE) {
-            Start(window);
+            Start(window, true);
+        } else if (wParam == ID_START_NOW && gState == IDLE) {
+            Start(window, false);
         } else if (wParam == ID_STOP && gState == RECORDING) {
             const int status = Stop(window);
             if (status != ARCHIVE_OK) {

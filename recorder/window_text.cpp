@@ -28,6 +28,10 @@ void ShowItemText(HWND window, int id, const char* text) {
     SetDlgItemTextW(window, id, Wide(text));
 }
 
+void AddListText(HWND window, int id, const char* text) {
+    SendDlgItemMessageW(window, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text)));
+}
+
 void ReadItemText(HWND window, int id, char* text, uint32_t size) {
     GetDlgItemTextW(window, id, gWide, static_cast<int>(std::size(gWide)));
     ToUtf8(gWide, text, size);

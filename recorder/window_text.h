@@ -13,6 +13,8 @@ constexpr uint32_t FIELD_UNITS = 32767;
 constexpr uint32_t FIELD_SIZE = FIELD_UNITS * 3 + 1;
 
 void ShowItemText(HWND window, int id, const char* text);
+// Adds an entry to the end of an unsorted list.
+void AddListText(HWND window, int id, const char* text);
 // The control's text, whole if it fits in `size` bytes.
 void ReadItemText(HWND window, int id, char* text, uint32_t size);
 void ShowWindowText(HWND window, const char* text);

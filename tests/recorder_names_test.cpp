@@ -68,6 +68,27 @@ TEST_F(TypedNames, LongCyrillicNameIsStoredOrRefusedWhole) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// A typed name whose archive is full (4 GB, sparse, with room for one
+// block) goes on in the next file of its sequence, and the field shows that
+// name as it is.
+TEST_F(TypedNames, FullArchiveGoesOnUnderTheNextName) {
+    const std::string path = TestPath("Ночной эфир 夜.wav");
+    const std::string next = TestPath("Ночной эфир 夜-2.wav");
+    const uint32_t length = 4294836220u;
+    MakeSparseArchive(path, 44100, length);
+    Type(path);
+    ASSERT_TRUE(WaitFor([&] { return Text(ID_FILE_NAME) == path; }));
+    ASSERT_TRUE(Started()) << TakeMessage();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(next) >= 44 + BLOCK; }));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Text(ID_FILE_NAME), next);
+    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
+    EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
+    ExpectReadBack(next, 44100, ExpectWholeArchive(next, 44100) * 32768);
+    DeleteFileW(Wide(path).c_str());
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 // The default archive's folder, c:\archive, is missing on a new PC: the
 // recorder asks, naming it; No records nothing and makes nothing.
 TEST_F(Recorder, FirstRunNoMakesNothing) {
@@ -105,6 +126,34 @@ TEST_F(Recorder, FirstRunYesMakesTheFolderAndRecords) {
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_GT(ExpectWholeArchive(path, 44100), blocks);
     ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// A folder of 130 Cyrillic letters is 260 bytes, past Linux's limit of 255:
+// under Wine the folder cannot be made after Yes, and that is shown with the
+// system's reason; nothing records. (Windows makes it, and records.)
+TEST_F(Recorder, FolderThatCannotBeMadeIsReported) {
+    std::string name;
+    for (int i = 0; i < 130; i++) {
+        name += "ю";
+    }
+    const std::string folder = ProgramFolder() + "test-files\\" + name;
+    const std::string path = folder + "\\output.wav";
+    SetDlgItemTextW(window_, ID_FILE_NAME, Wide(path).c_str());
+    Press(ID_START);
+    EXPECT_NE(TakeMessage(IDYES).find(folder + "\n"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
+    if (Recording()) {
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+        ExpectWholeArchive(path, 44100);
+    } else {
+        const std::string message = TakeMessage();
+        EXPECT_NE(message.find("cannot be created:\n" + folder + "\n"), std::string::npos)
+            << message;
+        EXPECT_GT(message.size(), folder.size() + 45) << "no reason given: " << message;
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(GetFileAttributesW(Wide(path).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -135,20 +135,34 @@ TEST_F(CommandLine, RefusalsAndUsageEndTheProgramTouchingNothing) {
 }
 
 // An archive refused at "start recording now" gets the very message the
-// window gives, and is left as it is; the window stays, idle.
+// window gives, and is left as it is; so does a path whose folder cannot be
+// made, with no question asked first. The window stays, idle.
 TEST_F(CommandLine, RefusedArchiveIsReportedAsFromTheWindow) {
     const std::string notes = TestPath("start-now-notes.wav");
     const std::string list = "shopping list\r\n";
     const std::vector<unsigned char> content(list.begin(), list.end());
     WriteAll(notes, content);
-    ASSERT_NO_FATAL_FAILURE(OpenWith("/file " + Quoted(notes) + " /start"));
-    const std::string message = TakeMessage();
-    EXPECT_EQ(message, "This file is not an archive of 16-bit stereo WAV audio, and has been left "
-                       "as it is:\n" +
-                           notes);
-    EXPECT_TRUE(Idle());
-    EXPECT_EQ(ReadAll(notes), content);
-    EXPECT_EQ(CloseAndWait(), 0u);
+    // A file stands where a folder of the path should be.
+    const std::string blocked = notes + "\\below\\archive.wav";
+    struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {notes,
+         "This file is not an archive of 16-bit stereo WAV audio, and has been left as it is:\n" +
+             notes},
+        {blocked, "The archive file cannot be opened:\n" + blocked + "\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(OpenWith("/file " + Quoted(c.path) + " /start"));
+        const std::string message = TakeMessage();
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(CloseAndWait(), 0u);
+        CloseHandle(process_);
+        process_ = nullptr;
+        EXPECT_EQ(ReadAll(notes), content);
+    }
 }
 
 } // namespace
