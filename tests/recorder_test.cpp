@@ -411,6 +411,24 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     const uint32_t blocks = ExpectWholeArchive(path, 44100);
     ExpectReadBack(path, 44100, blocks * 32768);
     EXPECT_EQ(CloseAndWait(), 0u);
+
+    // The timeline marks each stall where the audio stopped coming, with how
+    // long it lasted: the first ended by blocks coming again, the second by Stop.
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].text.rfind("Recording started ", 0), 0u) << labels[0].text;
+    unsigned seconds = 0, ms = 0;
+    ASSERT_EQ(sscanf(labels[1].text.c_str(), "Stall: no audio for %u.%u s from ", &seconds, &ms), 2)
+        << labels[1].text;
+    EXPECT_GE(seconds, later);
+    const uint32_t resumed = LabelFrame(labels[1], 44100);
+    EXPECT_EQ(resumed % 32768, 0u);
+    EXPECT_GE(resumed, 32768u);
+    EXPECT_LE(resumed, blocks * 32768);
+    EXPECT_EQ(labels[2].text.rfind("Stall: no audio for ", 0), 0u) << labels[2].text;
+    EXPECT_EQ(LabelFrame(labels[2], 44100), blocks * 32768);
+    EXPECT_EQ(labels[3].text.rfind("Recording stopped ", 0), 0u) << labels[3].text;
+    EXPECT_EQ(LabelFrame(labels[3], 44100), blocks * 32768);
 }
 
 // A label file that cannot be written, or a file of its name that is not a
