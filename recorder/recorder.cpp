@@ -32,15 +32,19 @@ DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
 char gMessage[FIELD_SIZE + 1024];
 
-// Idle has Start enabled and Stop disabled; recording the reverse.
+// Idle has Start enabled and Stop disabled; recording the reverse. The button
+// about to be disabled hands the focus to the other, so that the keyboard is
+// never left on a control that does nothing.
 void ShowButtons(HWND window, RecorderState state) {
-    if (state == RECORDING) {
-        EnableWindow(GetDlgItem(window, ID_STOP), TRUE);
-        EnableWindow(GetDlgItem(window, ID_START), FALSE);
-    } else {
-        EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
-        EnableWindow(GetDlgItem(window, ID_START), TRUE);
+    HWND start = GetDlgItem(window, ID_START);
+    HWND stop = GetDlgItem(window, ID_STOP);
+    HWND enabled = state == RECORDING ? stop : start;
+    HWND disabled = state == RECORDING ? start : stop;
+    EnableWindow(enabled, TRUE);
+    if (GetFocus() == disabled) {
+        SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(enabled), TRUE);
     }
+    EnableWindow(disabled, FALSE);
 }
 
 void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
@@ -173,15 +177,36 @@ int Stop(HWND window) {
     return status;
 }
 
-void Close(HWND window) {
+// Returns what finalising a running recording gave.
+int Close(HWND window) {
     EndDialog(window, 0);
-    if (gState == RECORDING) {
-        // The header on the disk already covers every block appended.
-        StopCapture();
-        CloseArchive();
-        gState = IDLE;
-    }
+    const int status = gState == RECORDING ? Stop(window) : ARCHIVE_OK;
     PostQuitMessage(0);
+    return status;
+}
+
+// Esc, the close box and Alt+F4 end a recording only when the user says so.
+// The recording goes on while the question is up: its blocks arrive through
+// the box's own message loop.
+void AskToClose(HWND window) {
+    static bool asking = false;
+    if (asking) {
+        return;
+    }
+    if (gState == RECORDING) {
+        asking = true;
+        const int answer =
+            MessageBoxW(window, L"Harkwell is recording. Stop the recording and close?", L"H A R K",
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        asking = false;
+        if (answer != IDYES) {
+            return;
+        }
+    }
+    const int status = Close(window);
+    if (status != ARCHIVE_OK) {
+        ReportArchiveProblem(window, status, 0);
+    }
 }
 
 // Shows and stores the block in the work block; false if the recording
@@ -230,7 +255,8 @@ void SetIcons(HWND window, int smallSize) {
     }
 }
 
-void InitDialog(HWND window) {
+// Returns TRUE: the dialog manager puts the focus on the first control.
+INT_PTR InitDialog(HWND window) {
     gRecorderWindow = window;
     SetIcons(window, GetSystemMetrics(SM_CXSMICON));
     InitWavHeader();
@@ -250,13 +276,17 @@ void InitDialog(HWND window) {
     // The field takes as much as a user can type, all of which Start reads.
     SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
+    // The focus and the mnemonics are shown from the start, not only once a
+    // key has been pressed.
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
+    return TRUE;
 }
 
 INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitDialog(window);
-        break;
+        return InitDialog(window);
     case WM_COMMAND:
         if (wParam == ID_START && gState == IDLE) {
             Start(window, true);
@@ -268,6 +298,13 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
                 ReportArchiveProblem(window, status, 0);
             }
         } else if (wParam == IDCANCEL) {
+            AskToClose(window);
+        }
+        break;
+    case WM_ENDSESSION:
+        // Log-off or shut-down asks nobody: the archive is finalised before
+        // Windows ends the process.
+        if (wParam) {
             Close(window);
         }
         break;

@@ -13,3 +13,13 @@
 #define ID_ELAPSED 1016
 #define ID_LEFT_CLIPS 1002
 #define ID_RIGHT_CLIPS 1003
+
+// The labels, each just before the control it names.
+#define ID_INPUT_LABEL 1020
+#define ID_FILE_LABEL 1021
+#define ID_RATE_LABEL 1022
+#define ID_LEFT_LEVEL_LABEL 1023
+#define ID_LEFT_CLIPS_LABEL 1024
+#define ID_ELAPSED_LABEL 1025
+#define ID_RIGHT_LEVEL_LABEL 1026
+#define ID_RIGHT_CLIPS_LABEL 1027

@@ -4,9 +4,12 @@
 //   dpi DPI
 //   client WIDTH HEIGHT                  the dialog's client area
 //   control ID LEFT TOP RIGHT BOTTOM     each control, in client coordinates
-//   text ID EXTENT WIDTH TEXT            a read-out's longest texts, each
-//                                        measured in the read-out's own font
-//                                        against its client width
+//   font TRUETYPE FAMILY                 whether the dialog's font came out
+//                                        as TrueType, and its family
+//   text ID EXTENT WIDTH TEXT            a read-out's longest texts, and each
+//                                        label's and button's text, measured
+//                                        in the control's own font against
+//                                        its client width
 // Fonts belong to the process that made them, so the measuring is done here.
 //   readout_fit REPORT_PATH
 #include "recorder/recorder.h"
@@ -37,12 +40,14 @@ void ReportText(FILE* report, HWND dialog, int id, const std::string& text) {
     HWND control = GetDlgItem(dialog, id);
     HDC context = GetDC(control);
     SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    SIZE extent = {};
-    GetTextExtentPoint32A(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    // As drawn: a mnemonic's marker is not shown.
+    RECT extent = {};
+    DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE);
     ReleaseDC(control, context);
     RECT client;
     GetClientRect(control, &client);
-    fprintf(report, "text %d %ld %ld %s\n", id, extent.cx, client.right, text.c_str());
+    fprintf(report, "text %d %ld %ld %s\n", id, extent.right, client.right, text.c_str());
 }
 
 } // namespace
@@ -62,6 +67,23 @@ int main(int argc, char** argv) {
     GetClientRect(dialog, &client);
     fprintf(report, "client %ld %ld\n", client.right, client.bottom);
     EnumChildWindows(dialog, ReportControl, reinterpret_cast<LPARAM>(report));
+    HDC context = GetDC(dialog);
+    SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+    // The family of the font file found, not the name asked for.
+    alignas(OUTLINETEXTMETRICA) char metrics[1024] = {};
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics);
+    const bool trueType = GetOutlineTextMetricsA(context, sizeof metrics, outline) != 0 &&
+                          (outline->otmTextMetrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+    ReleaseDC(dialog, context);
+    fprintf(report, "font %d %s\n", trueType,
+            trueType ? metrics + reinterpret_cast<uintptr_t>(outline->otmpFamilyName) : "");
+    for (int id :
+         {ID_INPUT_LABEL, ID_FILE_LABEL, ID_RATE_LABEL, ID_LEFT_LEVEL_LABEL, ID_LEFT_CLIPS_LABEL,
+          ID_ELAPSED_LABEL, ID_RIGHT_LEVEL_LABEL, ID_RIGHT_CLIPS_LABEL, ID_START, ID_STOP}) {
+        char text[64] = "";
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        ReportText(report, dialog, id, text);
+    }
 
     // The longest text of each kind; a 4 GB archive at 8000 Hz lasts longest.
     int32_t clipMaximum = 0;

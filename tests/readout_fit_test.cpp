@@ -1,6 +1,8 @@
-// The recorder's dialog at 96 and at 144 DPI, as readout_fit.exe finds it in
-// a process started at that DPI: every read-out shows each of its longest
-// texts whole, and the widened controls neither overlap nor leave the dialog.
+// The recorder's dialog at 100 to 200 % (96 to 192 DPI), as readout_fit.exe
+// finds it in a process started at that DPI: the dialog's font is a TrueType
+// face, which scales smoothly, every read-out shows each of its longest texts
+// whole and every label and button its text, and no control overlaps another
+// or leaves the dialog.
 // The DPI is Wine's setting, read as a process starts; it is put back after.
 #include "recorder/recorder.h"
 #include "test_files.h"
@@ -71,12 +73,17 @@ TEST_P(DialogAtDpi, ReadoutsShowTheirLongestTextsWhole) {
     RECT client = {};
     std::vector<Control> controls;
     std::set<int> measured;
+    int trueType = -1;
+    std::string face;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string kind;
         fields >> kind;
         if (kind == "dpi") {
             fields >> found;
+        } else if (kind == "font") {
+            fields >> trueType >> std::ws;
+            std::getline(fields, face);
         } else if (kind == "client") {
             fields >> client.right >> client.bottom;
         } else if (kind == "control") {
@@ -96,9 +103,42 @@ TEST_P(DialogAtDpi, ReadoutsShowTheirLongestTextsWhole) {
     }
     // The dialog follows the DPI: the recorder's manifest makes it DPI-aware.
     EXPECT_EQ(found, dpi);
-    EXPECT_EQ(measured, (std::set<int>{ID_LEFT_LEVEL, ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS,
-                                       ID_ELAPSED}));
-    ASSERT_EQ(controls.size(), 10u);
+    // The face Windows maps the shell dialog font to, found, not a fallback.
+    char shellFace[LF_FACESIZE] = "";
+    DWORD size = sizeof shellFace;
+    RegGetValueA(HKEY_LOCAL_MACHINE,
+                 "Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
+                 "MS Shell Dlg 2", RRF_RT_REG_SZ, nullptr, shellFace, &size);
+    EXPECT_EQ(face, shellFace);
+    EXPECT_EQ(trueType, 1) << face;
+    const std::set<int> everyControl = {ID_START,
+                                        ID_STOP,
+                                        ID_LEFT_LEVEL,
+                                        ID_RIGHT_LEVEL,
+                                        ID_DEVICE_LIST,
+                                        ID_RATE_LIST,
+                                        ID_FILE_NAME,
+                                        ID_ELAPSED,
+                                        ID_LEFT_CLIPS,
+                                        ID_RIGHT_CLIPS,
+                                        ID_INPUT_LABEL,
+                                        ID_FILE_LABEL,
+                                        ID_RATE_LABEL,
+                                        ID_LEFT_LEVEL_LABEL,
+                                        ID_LEFT_CLIPS_LABEL,
+                                        ID_ELAPSED_LABEL,
+                                        ID_RIGHT_LEVEL_LABEL,
+                                        ID_RIGHT_CLIPS_LABEL};
+    std::set<int> everyText = everyControl;
+    for (int id : {ID_DEVICE_LIST, ID_RATE_LIST, ID_FILE_NAME}) {
+        everyText.erase(id);
+    }
+    EXPECT_EQ(measured, everyText);
+    std::set<int> ids;
+    for (const Control& control : controls) {
+        ids.insert(control.id);
+    }
+    ASSERT_EQ(ids, everyControl);
     for (size_t i = 0; i < controls.size(); i++) {
         RECT inside;
         IntersectRect(&inside, &controls[i].rect, &client);
@@ -111,6 +151,6 @@ TEST_P(DialogAtDpi, ReadoutsShowTheirLongestTextsWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, DialogAtDpi, testing::Values(96, 144));
+INSTANTIATE_TEST_SUITE_P(Dpi, DialogAtDpi, testing::Values(96, 120, 144, 168, 192));
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -155,6 +156,48 @@ DWORD Recorder::CloseAndWait() {
     DWORD code = 99;
     GetExitCodeProcess(process_, &code);
     return code;
+}
+
+std::string Recorder::Answer(int button) {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = Find("H A R K")) != nullptr; })) {
+        return "(no question)";
+    }
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    WaitFor([&] { return Find("H A R K") == nullptr; });
+    return text;
+}
+
+HWND Recorder::Focus() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+    return info.hwndFocus;
+}
+
+void Recorder::PressKey(WORD key, std::initializer_list<WORD> held) {
+    SetForegroundWindow(window_);
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD code, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD code : held) {
+        add(code, 0);
+    }
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (auto code = std::rbegin(held); code != std::rend(held); ++code) {
+        add(*code, KEYEVENTF_KEYUP);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void Recorder::ExpectFirstWindow(size_t devices) {

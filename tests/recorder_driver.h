@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ class Recorder : public testing::Test {
     void Type(const std::string& text);
     // Closes the window and returns the program's exit code.
     DWORD CloseAndWait();
+    // The text of the question the program asks now, which is then answered
+    // with this button (IDYES or IDNO).
+    std::string Answer(int button);
+    // The control that has the keyboard focus in the program's window.
+    HWND Focus();
+    // Presses a key as the keyboard does, through the system's input, with
+    // these keys (VK_SHIFT, VK_MENU) held down; the window is made the
+    // foreground window first, as a click on it would.
+    void PressKey(WORD key, std::initializer_list<WORD> held = {});
     // The window as it first opens, with this many input devices listed.
     void ExpectFirstWindow(size_t devices);
     std::string Caption();

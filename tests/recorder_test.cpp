@@ -264,7 +264,9 @@ TEST_F(Recorder, CloseWhileRecordingLeavesAPlayableArchive) {
     const std::string path = TestPath("window-closed.wav");
     SetUpRecording(path, 1);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
-    EXPECT_EQ(CloseAndWait(), 0u);
+    Press(IDCANCEL);
+    EXPECT_EQ(Answer(IDYES), "Harkwell is recording. Stop the recording and close?");
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     const uint32_t blocks = ExpectWholeArchive(path, 32000);
     ExpectReadBack(path, 32000, blocks * 32768);
 }
