@@ -46,6 +46,7 @@ double OneGapLost(const std::string& caption) {
 // with no button pressed, and the loss is one gap of the time it lasted.
 TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
     const std::string path = TestPath("lost.wav");
+    const std::string labels = TestPath("lost.labels.txt");
     SetUpRecording(path, 0);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     const DWORD unplugged = GetTickCount();
@@ -73,6 +74,17 @@ TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
     EXPECT_EQ(OneGapLost(Caption()), lost);
     const uint32_t blocks = ExpectWholeArchive(path, 44100);
     ExpectReadBack(path, 44100, blocks * 32768);
+    // The timeline marks the loss, once, as a lost device and not as the
+    // stall it began as, with the time the caption gives.
+    const std::vector<unsigned char> bytes = ReadAll(labels);
+    const std::string timeline(bytes.begin(), bytes.end());
+    const size_t mark = timeline.find("Device lost: ");
+    ASSERT_NE(mark, std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Device lost: ", mark + 1), std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Stall"), std::string::npos) << timeline;
+    double labelled = -1;
+    EXPECT_EQ(sscanf(timeline.c_str() + mark, "Device lost: %lf s lost", &labelled), 1);
+    EXPECT_NEAR(labelled, lost, 0.051);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
