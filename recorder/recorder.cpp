@@ -97,7 +97,6 @@ void Start(HWND window, bool attended) {
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
     }
-    // Nothing selected (an empty list) is -1, the wave mapper.
     // The name is judged, and its folder made, before the device is opened:
     // a refusal or a No starts and changes nothing.
     ReadItemText(window, ID_FILE_NAME, gPath, sizeof gPath);
@@ -108,6 +107,7 @@ void Start(HWND window, bool attended) {
     if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath, attended)) {
         return;
     }
+    // Nothing selected (an empty list) is -1, the wave mapper.
     const int device =
         static_cast<int>(SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_GETCURSEL, 0, 0));
     if (StartCapture(device, gSelectedRate) != 0) {

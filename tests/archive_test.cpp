@@ -311,9 +311,16 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     DeleteFileW(Wide(path).c_str());
 }
 
+// The test names stay plain ASCII: each case is named by its script.
+std::string ScriptOf(const testing::TestParamInfo<const char*>& param) {
+    const char* scripts[] = {"Ascii", "Polish", "Cyrillic", "Chinese", "Emoji"};
+    return scripts[param.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Archive, FullArchives,
                          testing::Values("huge", "Nocne nagranie łąki", "Ночной эфир", "夜间录音",
-                                         "Night 🎙"));
+                                         "Night 🎙"),
+                         ScriptOf);
 
 // When no next file can be made (here its name would be too long), the full
 // file stays as it is and the block is refused.
