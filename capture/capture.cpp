@@ -77,6 +77,7 @@ void NoteDryRing(int n) {
 
 void NoteLostAudio(DWORD bytes) {
     gGaps.gaps++;
+    gGaps.measured++;
     gGaps.lostMs += static_cast<uint32_t>(uint64_t{bytes} * 1000 / gFormat.nAvgBytesPerSec);
 }
 
@@ -128,6 +129,7 @@ int RequeueBuffer(LPARAM tag, DWORD postedAt) {
         const LONG lost = static_cast<LONG>(gDryEnd[n] - postedAt);
         gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
         gDryAfter[n] = false;
+        gGaps.measured += DryPeriodOpen() ? 0 : 1;
     }
     const DWORD recorded = gHeader[n].dwBytesRecorded;
     if (recorded == sizeof gWorkBlock) {
@@ -141,6 +143,7 @@ int RequeueBuffer(LPARAM tag, DWORD postedAt) {
     if (waveInAddBuffer(gDevice, &gHeader[n], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         gOut[n] = true;
         gGaps.gaps++;
+        gGaps.measured++;
     } else if (dry) {
         NoteDryRing(n);
     }

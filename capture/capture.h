@@ -27,6 +27,8 @@ extern StereoBlock gWorkBlock;
 struct GapReport {
     uint32_t gaps;
     uint32_t lostMs;
+    // Gaps whose loss is known: a dry ring's only once it is over.
+    uint32_t measured;
 };
 
 // 0 on success, 1 if any step failed; after a failure call AbandonCapture.
