@@ -283,7 +283,7 @@ TEST_F(Recorder, CloseWhileRecordingLeavesAPlayableArchive) {
     SetUpRecording(path, 1);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     Press(IDCANCEL);
-    EXPECT_EQ(Answer(IDYES), "Harkwell is recording. Stop the recording and close?");
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     const uint32_t blocks = ExpectWholeArchive(path, 32000);
     ExpectReadBack(path, 32000, blocks * 32768);
