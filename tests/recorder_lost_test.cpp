@@ -121,7 +121,7 @@ TEST_F(LostDevice, CloseDuringALoss) {
     Unplug();
     ASSERT_TRUE(WaitFor([&] { return LostFor() >= 1; })) << Caption();
     Press(IDCANCEL);
-    EXPECT_EQ(Answer(IDYES), "Harkwell is recording. Stop the recording and close?");
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     const DWORD pressed = GetTickCount();
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     printf("Close took %lu ms during a loss, from the answer to the end of the process\n",
