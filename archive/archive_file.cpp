@@ -1,4 +1,5 @@
 #include "archive.h"
+#include "timeline.h"
 
 #include <windows.h>
 
@@ -17,6 +18,10 @@ char gPath[PATH_SIZE];
 // to an earlier length of its own.
 uint32_t gLength;
 uint32_t gOpenError;
+// What the header last written claims, and what the header last flushed to
+// the disk claims.
+uint32_t gWrittenClaim;
+uint32_t gFlushedClaim;
 
 bool HasRoomForBlock(uint32_t length) {
     return uint64_t{length} + sizeof(StereoBlock) <= UINT32_MAX;
@@ -28,22 +33,35 @@ bool MoveTo(uint32_t offset) {
     return SetFilePointerEx(gFile, distance, nullptr, FILE_BEGIN) != 0;
 }
 
-// Write-through is not honoured everywhere, so every write is flushed before
-// anything that depends on it is written.
 bool WriteAt(uint32_t offset, const void* data, DWORD size) {
     DWORD written = 0;
-    return MoveTo(offset) && WriteFile(gFile, data, size, &written, nullptr) && written == size &&
-           FlushFileBuffers(gFile);
+    return MoveTo(offset) && WriteFile(gFile, data, size, &written, nullptr) && written == size;
 }
 
-// The audio is always on the disk before the header that claims it.
+// Write-through is not honoured everywhere: a flush is what puts the writes
+// before it on the disk, and with them the header last written.
+bool Flush() {
+    if (!FlushFileBuffers(gFile)) {
+        return false;
+    }
+    gFlushedClaim = gWrittenClaim;
+    return true;
+}
+
+// Written after the audio it claims has been flushed, and flushed with the
+// next block's audio or at the end: a header on the disk never claims audio
+// that is not.
 bool WriteHeader(uint32_t length) {
     StampWavHeader(gWavHeader.sampleRate, length);
-    return WriteAt(0, &gWavHeader, WAV_HEADER_SIZE);
+    if (!WriteAt(0, &gWavHeader, WAV_HEADER_SIZE)) {
+        return false;
+    }
+    gWrittenClaim = length;
+    return true;
 }
 
 bool CutBack(uint32_t length) {
-    return MoveTo(length) && SetEndOfFile(gFile) && WriteHeader(length);
+    return MoveTo(length) && SetEndOfFile(gFile) && WriteHeader(length) && Flush();
 }
 
 void CloseFile() {
@@ -95,6 +113,7 @@ int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
         return ARCHIVE_FULL;
     }
     gWavHeader = found;
+    gWrittenClaim = gFlushedClaim = found.dataSize + WAV_HEADER_SIZE;
     if (whole != size && !CutBack(whole)) {
         return ARCHIVE_WRITE_FAILED;
     }
@@ -124,6 +143,7 @@ int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
         // A new archive has its header before any audio.
         gWavHeader.sampleRate = rate;
         gLength = WAV_HEADER_SIZE;
+        gFlushedClaim = 0;
         status = WriteHeader(gLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
     } else {
         status = TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate);
@@ -176,6 +196,12 @@ int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     if (gPath[0] == '\0') {
         return ARCHIVE_OK;
     }
+    // Said at once, not after the first block. A folder that cannot be asked
+    // is left for the open to report.
+    uint64_t free = 0;
+    if (ArchiveFreeSpace(gPath, free) && free < sizeof(StereoBlock) + WAV_HEADER_SIZE) {
+        return ARCHIVE_NO_ROOM;
+    }
     const int status = OpenFile(gPath, rate, foundRate);
     return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
 }
@@ -190,16 +216,22 @@ int AppendBlock(const StereoBlock& block) {
     }
     int moved = ARCHIVE_OK;
     if (!HasRoomForBlock(gLength)) {
-        // The full file's header is already true; the block goes whole into
-        // the next file.
+        // The full file's header claims all it holds once it is flushed; the
+        // block goes whole into the next file.
+        char full[sizeof gPath];
+        memcpy(full, gPath, sizeof full);
+        const uint32_t fullLength = gLength;
+        Flush();
         CloseFile();
         moved = OpenNextFile(gWavHeader.sampleRate);
         if (moved != ARCHIVE_NEXT_FILE) {
+            gLength = fullLength; // where the recording ended
             return moved;
         }
+        CarryTimeline(full, fullLength);
     }
     const uint32_t before = gLength;
-    if (!WriteAt(before, &block, sizeof block) || !WriteHeader(before + sizeof block)) {
+    if (!WriteAt(before, &block, sizeof block) || !Flush() || !WriteHeader(before + sizeof block)) {
         // Nothing half-written stays behind: back to the last whole block.
         CutBack(before);
         return ARCHIVE_WRITE_FAILED;
@@ -218,19 +250,15 @@ const char* ArchivePath() {
 
 int FinaliseArchive(uint32_t rate) {
     if (gFile == INVALID_HANDLE_VALUE) {
+        // A recording that failed may have closed its file already.
+        EndTimeline(gLength);
         return ARCHIVE_OK;
     }
     gWavHeader.sampleRate = rate;
-    const bool written = WriteHeader(gLength);
+    const bool written = WriteHeader(gLength) && Flush();
     CloseFile();
-    return written ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
-}
-
-void CloseArchive() {
-    // The header already describes every block appended.
-    if (gFile != INVALID_HANDLE_VALUE) {
-        CloseFile();
-    }
+    EndTimeline(gLength);
+    return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }
 
 uint32_t MissingFolderLength(const char* path) {
@@ -262,4 +290,37 @@ uint32_t MissingFolderLength(const char* path) {
         folder = level;
     }
     return firstMissing == 0 ? 0 : folder;
+}
+
+void CloseArchive() {
+    // The header written last describes every block appended.
+    if (gFile != INVALID_HANDLE_VALUE) {
+        Flush();
+        CloseFile();
+    }
+    EndTimeline(gLength);
+}
+
+void PauseArchive() {
+    if (gFile != INVALID_HANDLE_VALUE) {
+        Flush();
+    }
+}
+
+void ArchiveClaims(uint32_t& length, uint32_t& claimed) {
+    length = gLength;
+    claimed = gFlushedClaim;
+}
+
+bool ArchiveFreeSpace(const char* path, uint64_t& bytes) {
+    // The folder, with its last separator; none is the current folder.
+    const uint32_t folder = static_cast<uint32_t>(FileNameOf(path) - path);
+    wchar_t wide[PATH_UNITS];
+    ULARGE_INTEGER available;
+    if ((folder > 0 && !WidePart(path, folder, wide)) ||
+        !GetDiskFreeSpaceExW(folder > 0 ? wide : nullptr, &available, nullptr, nullptr)) {
+        return false;
+    }
+    bytes = available.QuadPart;
+    return true;
 }

@@ -28,17 +28,6 @@ uint32_t RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
-// Where the file's own name starts, after the last folder separator.
-const char* NameOf(const char* path) {
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; c++) {
-        if (IsSeparator(*c) || *c == ':') {
-            name = c + 1;
-        }
-    }
-    return name;
-}
-
 // The number n of a stem ending in "-n" (n from 2, no leading zero), whose
 // sequence root is then everything before the dash; 0 for any other stem.
 uint32_t SequenceNumber(const char* name, const char* stemEnd, const char*& rootEnd) {
@@ -61,7 +50,29 @@ uint32_t SequenceNumber(const char* name, const char* stemEnd, const char*& root
     return number;
 }
 
+// ".wav" in any case: the archive's own extension, which its label file drops.
+bool IsWavExtension(const char* extension) {
+    const char* wav = ".wav";
+    for (int n = 0; n < 4; n++) {
+        const char c = extension[n];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != wav[n]) {
+            return false;
+        }
+    }
+    return extension[4] == '\0';
+}
+
 } // namespace
+
+const char* FileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; c++) {
+        if (IsSeparator(*c) || *c == ':') {
+            name = c + 1;
+        }
+    }
+    return name;
+}
 
 uint32_t Utf16Length(const char* text) {
     uint32_t units = 0;
@@ -85,7 +96,7 @@ bool PathFits(const char* path) {
 
 uint32_t NextFolderLevel(const char* path, uint32_t from) {
     const uint32_t root = RootLength(path);
-    const uint32_t name = static_cast<uint32_t>(NameOf(path) - path);
+    const uint32_t name = static_cast<uint32_t>(FileNameOf(path) - path);
     for (uint32_t at = from < root ? root : from + 1; at < name; at++) {
         if (IsSeparator(path[at]) && at > root && !IsSeparator(path[at - 1])) {
             return at;
@@ -95,7 +106,7 @@ uint32_t NextFolderLevel(const char* path, uint32_t from) {
 }
 
 bool NextArchiveName(const char* path, char* next, uint32_t size) {
-    const char* name = NameOf(path);
+    const char* name = FileNameOf(path);
     // A leading dot starts a name, not an extension.
     const char* extension = strrchr(name, '.');
     if (extension == nullptr || extension == name) {
@@ -105,5 +116,19 @@ bool NextArchiveName(const char* path, char* next, uint32_t size) {
     const uint32_t number = SequenceNumber(name, extension, rootEnd);
     const int written = snprintf(next, size, "%.*s-%u%s", static_cast<int>(rootEnd - path), path,
                                  number == 0 ? 2 : number + 1, extension);
+    return written > 0 && static_cast<uint32_t>(written) < size;
+}
+
+bool LabelFileName(const char* archivePath, char* name, uint32_t size) {
+    const char* own = FileNameOf(archivePath);
+    const size_t length = strlen(archivePath);
+    size_t stem = length;
+    // As with extensions, a leading dot starts a name: ".wav" keeps it.
+    if (length - static_cast<size_t>(own - archivePath) > 4 &&
+        IsWavExtension(archivePath + length - 4)) {
+        stem = length - 4;
+    }
+    const int written =
+        snprintf(name, size, "%.*s.labels.txt", static_cast<int>(stem), archivePath);
     return written > 0 && static_cast<uint32_t>(written) < size;
 }

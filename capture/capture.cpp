@@ -95,11 +95,13 @@ void NoteDryRing(int n) {
 
 void NoteLostAudio(DWORD bytes) {
     gGaps.gaps++;
+    gGaps.measured++;
     gGaps.lostMs += static_cast<uint32_t>(uint64_t{bytes} * 1000 / gFormat.nAvgBytesPerSec);
 }
 
 void NoteLoss(DWORD end) {
     gGaps.gaps++;
+    gGaps.measured++;
     const LONG lost = static_cast<LONG>(end - gLostSince);
     gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
 }
@@ -248,6 +250,7 @@ int RequeueBuffer(LPARAM tag, DWORD postedAt) {
         const LONG lost = static_cast<LONG>(gDryEnd[n] - postedAt);
         gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
         gDryAfter[n] = false;
+        gGaps.measured += DryPeriodOpen() ? 0 : 1;
     }
     const DWORD recorded = gHeader[n].dwBytesRecorded;
     if (recorded == sizeof gWorkBlock) {

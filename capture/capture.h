@@ -40,6 +40,8 @@ extern StereoBlock gWorkBlock;
 struct GapReport {
     uint32_t gaps;
     uint32_t lostMs;
+    // Gaps whose loss is known: a dry ring's only once it is over.
+    uint32_t measured;
 };
 
 // WinMM's input devices as they stand now.

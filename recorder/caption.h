@@ -1,5 +1,5 @@
-// The window's caption: what the recording lost, and the alarm when audio
-// stops arriving.
+// The window's caption: what the recording lost, the alarm when audio stops
+// arriving, the disk filling up and the timeline; and the labels of losses.
 #pragma once
 
 #include <windows.h>
@@ -11,8 +11,12 @@ constexpr UINT_PTR WATCH_TIMER = 1;
 
 // A recording began; `monitoring` when it stores nothing.
 void WatchRecording(HWND window, uint32_t rate, bool monitoring);
-// A block-ready message was handled: `arrived` when it brought a block.
+// A block-ready message is being handled, before its block is stored:
+// `arrived` when it brought one.
 void NoteBlock(HWND window, bool arrived);
+// The block-ready message has been handled, and its block stored if it
+// brought one: labels what the capture ring lost, and checks the disk.
+void NoteBlockStored(HWND window);
 // On the watch timer: the alarms, and a lost device taken up again.
 void CheckForSilence(HWND window);
 // The recording ended: its losses stay in the caption, nothing else does.

@@ -73,6 +73,32 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
                  "it is:\n%s\nRecord at %u Hz to add to it, or choose another file.",
                  foundRate, gSelectedRate, ArchivePath(), foundRate);
         break;
+    case ARCHIVE_NO_ROOM:
+        snprintf(text, size,
+                 "The disk is full: there is not room for one block of audio (128 KB) on the "
+                 "disk of the archive file, so recording has not started. Free some space, or "
+                 "choose a file on another disk:\n%s",
+                 ArchivePath());
+        break;
+    case ARCHIVE_HEADER_FAILED: {
+        // Every block is on the disk; what the header there claims is known.
+        uint32_t length = 0;
+        uint32_t claimed = 0;
+        ArchiveClaims(length, claimed);
+        // Tenths of a second, rounded up: never less than may be missing.
+        const uint64_t byteRate = uint64_t{gSelectedRate} * 4;
+        const uint32_t tenths =
+            claimed < length
+                ? static_cast<uint32_t>((uint64_t{length - claimed} * 10 + byteRate - 1) / byteRate)
+                : 0;
+        snprintf(text, size,
+                 "Recording stopped, but the archive's header could not be written at the end. "
+                 "All the audio recorded is in the file; its header may leave out the last "
+                 "%u.%u s of it, which players then do not play. Recording to this file again "
+                 "brings the header up to date:\n%s",
+                 tenths / 10, tenths % 10, ArchivePath());
+        break;
+    }
     case ARCHIVE_FULL:
         snprintf(text, size,
                  "Recording stopped: the archive has reached the 4 GB limit of a WAV file. "
@@ -87,6 +113,13 @@ void ReportArchiveProblem(HWND window, int status, uint32_t foundRate) {
         break;
     }
     ShowMessage(window, text, MB_OK);
+}
+
+// The device list's selected entry, for the timeline.
+const char* SelectedDeviceName(HWND window) {
+    static char name[256 * 3];
+    ReadItemText(window, ID_DEVICE_LIST, name, sizeof name);
+    return name;
 }
 
 // `attended` when a person pressed Start; not when the command line asked
@@ -133,6 +166,7 @@ void Start(HWND window, bool attended) {
     if (status == ARCHIVE_NEXT_FILE) {
         ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
+    StartTimeline(SelectedDeviceName(window));
     gState = RECORDING;
     // The caption first: whoever sees the buttons swapped sees it too.
     WatchRecording(window, gSelectedRate, gPath[0] == '\0');
@@ -184,16 +218,9 @@ void AskToClose(HWND window) {
     }
 }
 
-void HandleBlock(HWND window, LPARAM tag) {
-    if (gState != RECORDING) {
-        return;
-    }
-    // The buffer goes back to the device before the block is worked on.
-    const bool arrived = RequeueBuffer(tag, static_cast<DWORD>(GetMessageTime())) == CAPTURE_BLOCK;
-    NoteBlock(window, arrived);
-    if (!arrived) {
-        return;
-    }
+// Shows and stores the block in the work block; false if the recording
+// stopped on it.
+bool StoreBlock(HWND window) {
     // The position before this block is appended.
     ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
     const StereoStats stats = ConditionBlock(gWorkBlock, gLeftTracker, gRightTracker);
@@ -208,6 +235,20 @@ void HandleBlock(HWND window, LPARAM tag) {
     } else if (status != ARCHIVE_OK) {
         Stop(window);
         ReportArchiveProblem(window, status, 0);
+        return false;
+    }
+    return true;
+}
+
+void HandleBlock(HWND window, LPARAM tag) {
+    if (gState != RECORDING) {
+        return;
+    }
+    // The buffer goes back to the device before the block is worked on.
+    const bool arrived = RequeueBuffer(tag, static_cast<DWORD>(GetMessageTime())) == CAPTURE_BLOCK;
+    NoteBlock(window, arrived);
+    if (!arrived || StoreBlock(window)) {
+        NoteBlockStored(window);
     }
 }
 

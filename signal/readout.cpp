@@ -68,22 +68,50 @@ const char* FormatElapsed(uint32_t position, uint32_t rate) {
     return gText;
 }
 
+uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate) {
+    const uint64_t minutes = rate == 0 ? 0 : freeBytes / (uint64_t{rate} * 4 * 60);
+    return minutes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(minutes);
+}
+
 const char* FormatCaption(const CaptionFacts& facts) {
     if (facts.awaitedDevice) {
         snprintf(gText, sizeof gText, "Harkwell - waiting for %s", facts.awaitedDevice);
-    } else if (facts.inputLost) {
+        return gText;
+    }
+    if (facts.inputLost) {
         snprintf(gText, sizeof gText, "Harkwell - input lost for %u s", facts.inputLostSeconds);
-    } else if (facts.silent) {
+        return gText;
+    }
+    if (facts.silent) {
         snprintf(gText, sizeof gText, "Harkwell - no audio for %u s", facts.silentSeconds);
-    } else if (facts.monitoring) {
+        return gText;
+    }
+    if (facts.monitoring) {
         snprintf(gText, sizeof gText, "Harkwell - monitoring, nothing is stored");
-    } else if (facts.gaps > 0) {
+        return gText;
+    }
+    // Each note joins the caption after the name, the one before it and a comma.
+    int length = snprintf(gText, sizeof gText, "Harkwell");
+    const char* joint = " - ";
+    const auto note = [&](const char* format, auto... values) {
+        length += snprintf(gText + length, sizeof gText - static_cast<size_t>(length), "%s", joint);
+        length +=
+            snprintf(gText + length, sizeof gText - static_cast<size_t>(length), format, values...);
+        joint = ", ";
+    };
+    if (facts.gaps > 0) {
         // Tenths of a second, rounded to the nearest.
         const uint32_t tenths = static_cast<uint32_t>((uint64_t{facts.lostMs} + 50) / 100);
-        snprintf(gText, sizeof gText, "Harkwell - %u gap%s, %u.%u s lost", facts.gaps,
-                 facts.gaps == 1 ? "" : "s", tenths / 10, tenths % 10);
-    } else {
-        snprintf(gText, sizeof gText, "Harkwell");
+        note("%u gap%s, %u.%u s lost", facts.gaps, facts.gaps == 1 ? "" : "s", tenths / 10,
+             tenths % 10);
+    }
+    if (facts.diskLow) {
+        note("disk full in %u min", facts.diskMinutes);
+    }
+    if (facts.timelineForeign) {
+        note("timeline not kept: its file name is taken");
+    } else if (facts.timelineFailed) {
+        note("timeline not kept: its file cannot be written");
     }
     return gText;
 }

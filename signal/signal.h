@@ -48,19 +48,27 @@ StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
 // What the window's caption tells, the most urgent first: the input device
-// awaited or lost, audio not arriving, a recording that stores nothing, then
-// the audio lost so far.
+// awaited or lost, audio not arriving, a recording that stores nothing; then,
+// together, the audio lost so far, the disk filling up and a timeline that is
+// not kept.
 struct CaptionFacts {
     bool silent; // no block for three block periods: for silentSeconds
     uint32_t silentSeconds;
     bool monitoring; // recording with no file
     uint32_t gaps;
     uint32_t lostMs;
-    bool inputLost; // the device is lost and being opened again: for inputLostSeconds
+    bool diskLow; // less than an hour of recording fits on the disk: diskMinutes
+    uint32_t diskMinutes;
+    bool timelineFailed;  // the label file cannot be written
+    bool timelineForeign; // another file has the label file's name
+    bool inputLost;       // the device is lost and being opened again: for inputLostSeconds
     uint32_t inputLostSeconds;
     // The device a recording started without waits for, or null.
     const char* awaitedDevice;
 };
+
+// Whole minutes of recording at `rate` that `freeBytes` hold.
+uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate);
 
 // Each text is made in one shared buffer and stays valid until the next call.
 const char* FormatLevel(const ChannelStats& stats);

@@ -242,6 +242,83 @@ TEST_F(ArchiveTest, KilledWriterLeavesAPlayableArchive) {
     ExpectReadBack(path, 44100, header.dataSize / 4);
 }
 
+// The timeline of a recording: its start, a gap and its stop, each where its
+// audio is and at the time it happened, with the local clock's offset.
+// Beside an archive, a label file is appended to, cut back to its last whole
+// line if a write was cut short, and anything else is left as it is; the
+// recording goes on whatever becomes of its timeline.
+TEST_F(ArchiveTest, TimelineBesideTheArchive) {
+    const std::string start = "0.000000\t0.000000\tRecording started earlier\n";
+    const std::string notes = "shopping list\r\n";
+    const std::string other = "99.000000\t99.000000\tfrom some other, longer archive\n";
+    struct {
+        const char* name;
+        std::string content; // "/" for a folder of the label file's name
+        int state;
+        std::string kept; // the lines before this recording's
+    } cases[] = {
+        {"timeline-new", "", TIMELINE_KEPT, ""},
+        {"timeline-torn", start + "0.743039\t0.74", TIMELINE_KEPT, start},
+        {"timeline-notes", notes, TIMELINE_FOREIGN, notes},
+        {"timeline-other", other, TIMELINE_FOREIGN, other},
+        {"timeline-folder", "/", TIMELINE_FAILED, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TestPath(std::string(c.name) + ".wav");
+        char labels[512];
+        ASSERT_TRUE(LabelFileName(path.c_str(), labels, sizeof labels));
+        DeleteFileA(labels);
+        RemoveDirectoryA(labels);
+        if (c.content == "/") {
+            CreateDirectoryA(labels, nullptr);
+        } else if (c.name != std::string("timeline-new")) {
+            WriteAll(labels, {c.content.begin(), c.content.end()});
+        }
+        const int64_t before = UtcSecondsNow();
+        uint32_t foundRate = 0;
+        ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
+        StartTimeline("Line In");
+        EXPECT_EQ(TimelineState(), c.state) << c.name;
+        EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
+        LabelLoss(LABEL_GAP, 2500, GetTickCount() - 3000);
+        EXPECT_EQ(AppendBlock(NumberedBlock(2)), ARCHIVE_OK);
+        ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+        EXPECT_EQ(TimelineState(), TIMELINE_OFF);
+        const int64_t after = UtcSecondsNow();
+        ExpectArchive(path, 44100, 2);
+        if (c.state != TIMELINE_KEPT) {
+            if (c.content != "/") {
+                EXPECT_EQ(ReadAll(labels),
+                          std::vector<unsigned char>(c.content.begin(), c.content.end()));
+            }
+            continue;
+        }
+        const std::vector<unsigned char> bytes = ReadAll(labels);
+        const std::string text(bytes.begin(), bytes.end());
+        ASSERT_EQ(text.substr(0, c.kept.size()), c.kept) << c.name;
+        std::vector<Label> lines = ReadLabels(path);
+        lines.erase(lines.begin(), lines.begin() + (c.kept.empty() ? 0 : 1));
+        ASSERT_EQ(lines.size(), 3u) << text;
+        const struct {
+            uint32_t frame;
+            const char* text;
+            int64_t ago;
+        } want[] = {
+            {0, "Recording started ", 0},
+            {32768, "Gap: 2.500 s lost from ", 3},
+            {65536, "Recording stopped ", 0},
+        };
+        for (size_t n = 0; n < 3; n++) {
+            EXPECT_EQ(LabelFrame(lines[n], 44100), want[n].frame) << lines[n].text;
+            EXPECT_EQ(lines[n].text.rfind(want[n].text, 0), 0u) << lines[n].text;
+            const int64_t at = LabelUtcSeconds(lines[n]) + want[n].ago;
+            EXPECT_GE(at, before - 1) << lines[n].text;
+            EXPECT_LE(at, after + 1) << lines[n].text;
+        }
+        EXPECT_NE(lines[0].text.find(", 44100 Hz, Line In"), std::string::npos) << lines[0].text;
+    }
+}
+
 // F: is a small drive that the test run mounts; a block that does not fit is
 // reported, and the file is cut back to its last whole block.
 TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
@@ -311,9 +388,16 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     DeleteFileW(Wide(path).c_str());
 }
 
+// The test names stay plain ASCII: each case is named by its script.
+std::string ScriptOf(const testing::TestParamInfo<const char*>& param) {
+    const char* scripts[] = {"Ascii", "Polish", "Cyrillic", "Chinese", "Emoji"};
+    return scripts[param.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Archive, FullArchives,
                          testing::Values("huge", "Nocne nagranie łąki", "Ночной эфир", "夜间录音",
-                                         "Night 🎙"));
+                                         "Night 🎙"),
+                         ScriptOf);
 
 // When no next file can be made (here its name would be too long), the full
 // file stays as it is and the block is refused.

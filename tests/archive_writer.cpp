@@ -1,5 +1,6 @@
 // Appends blocks to an archive until it is killed, or has written the number
-// given (1000 if none), then finalises it.
+// given (1000 if none), then finalises it. After the second block it pauses,
+// as a recording does when its device is lost.
 #include "archive/archive.h"
 
 #include <windows.h>
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         }
         if (AppendBlock(block) != ARCHIVE_OK) {
             return 2;
+        }
+        if (n == 2) {
+            PauseArchive();
         }
         Sleep(5);
     }

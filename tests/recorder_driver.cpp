@@ -158,19 +158,6 @@ DWORD Recorder::CloseAndWait() {
     return code;
 }
 
-std::string Recorder::Answer(int button) {
-    HWND box = nullptr;
-    if (!WaitFor([&] { return (box = Find("H A R K")) != nullptr; })) {
-        return "(no question)";
-    }
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    WaitFor([&] { return Find("H A R K") == nullptr; });
-    return text;
-}
-
 HWND Recorder::Focus() {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;

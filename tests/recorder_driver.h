@@ -47,17 +47,14 @@ class Recorder : public testing::Test {
     void RecordBlocks(const std::string& path, uint32_t blocks);
     // Presses Stop and waits for its last step.
     void StopRecording();
-    // The text of the message box the program shows now, which is then
-    // answered with this button.
+    // The text of the message box or question the program shows now, which
+    // is then answered with this button (IDOK, or IDYES or IDNO).
     std::string TakeMessage(int button = IDOK);
     // Types the text into the file field, emptied first, as a keyboard
     // does: one WM_CHAR for each UTF-16 unit, a surrogate pair as two.
     void Type(const std::string& text);
     // Closes the window and returns the program's exit code.
     DWORD CloseAndWait();
-    // The text of the question the program asks now, which is then answered
-    // with this button (IDYES or IDNO).
-    std::string Answer(int button);
     // The control that has the keyboard focus in the program's window.
     HWND Focus();
     // Presses a key as the keyboard does, through the system's input, with

@@ -104,7 +104,7 @@ TEST_F(Recorder, CloseWhileRecordingAsksFirst) {
         const uint64_t asked = FileLength(path);
         ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= asked + 2 * BLOCK; }));
         const bool last = way + 1 == std::size(ways);
-        EXPECT_EQ(Answer(last ? IDYES : IDNO),
+        EXPECT_EQ(TakeMessage(last ? IDYES : IDNO),
                   "Harkwell is recording. Stop the recording and close?");
         if (!last) {
             EXPECT_TRUE(Recording());

@@ -48,6 +48,7 @@ double OneGapLost(const std::string& caption) {
 // with no button pressed, and the loss is one gap of the time it lasted.
 TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
     const std::string path = TestPath("lost.wav");
+    const std::string labels = TestPath("lost.labels.txt");
     SetUpRecording(path, 0);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     const DWORD unplugged = GetTickCount();
@@ -75,6 +76,17 @@ TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
     EXPECT_EQ(OneGapLost(Caption()), lost);
     const uint32_t blocks = ExpectWholeArchive(path, 44100);
     ExpectReadBack(path, 44100, blocks * 32768);
+    // The timeline marks the loss, once, as a lost device and not as the
+    // stall it began as, with the time the caption gives.
+    const std::vector<unsigned char> bytes = ReadAll(labels);
+    const std::string timeline(bytes.begin(), bytes.end());
+    const size_t mark = timeline.find("Device lost: ");
+    ASSERT_NE(mark, std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Device lost: ", mark + 1), std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Stall"), std::string::npos) << timeline;
+    double labelled = -1;
+    EXPECT_EQ(sscanf(timeline.c_str() + mark, "Device lost: %lf s lost", &labelled), 1);
+    EXPECT_NEAR(labelled, lost, 0.051);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -110,9 +122,12 @@ TEST_F(LostDevice, CloseDuringALoss) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     Unplug();
     ASSERT_TRUE(WaitFor([&] { return LostFor() >= 1; })) << Caption();
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     const DWORD pressed = GetTickCount();
-    EXPECT_EQ(CloseAndWait(), 0u);
-    printf("Close took %lu ms during a loss\n", GetTickCount() - pressed);
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
+    printf("Close took %lu ms during a loss, from the answer to the end of the process\n",
+           GetTickCount() - pressed);
     const uint32_t blocks = ExpectWholeArchive(path, 32000);
     ExpectReadBack(path, 32000, blocks * 32768);
 }

@@ -116,7 +116,9 @@ TEST_F(SignalRecorder, ArchiveAndReadOutsHoldTheConditionedSignal) {
 // the rest; the field names it. The program is fresh, so the trackers settle
 // over the first two blocks, which differ from each other and from every
 // later one: together the two files hold exactly the conditioned signal, with
-// nothing lost or repeated at the seam.
+// nothing lost or repeated at the seam. The full archive had no timeline, and
+// gets one from this recording on: its last label tells where the recording
+// goes on, and the next file's first where it came from.
 TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
     const std::string path = TestPath("seam.wav");
     const std::string foreign = TestPath("seam-2.wav");
@@ -157,6 +159,21 @@ TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
             std::equal(&model.audio[n * BLOCK], &model.audio[(n + 1) * BLOCK], &stored[n * BLOCK]))
             << "block " << n << " of " << 1 + after;
     }
+
+    const std::vector<Label> ending = ReadLabels(path);
+    ASSERT_EQ(ending.size(), 2u);
+    EXPECT_EQ(ending[0].text.rfind("Recording started ", 0), 0u) << ending[0].text;
+    EXPECT_EQ(LabelFrame(ending[0], 44100), (length - 44) / 4);
+    EXPECT_EQ(ending[1].text.rfind("Recording goes on in seam-3.wav ", 0), 0u) << ending[1].text;
+    EXPECT_EQ(LabelFrame(ending[1], 44100), (length + BLOCK - 44) / 4);
+    const std::vector<Label> going = ReadLabels(next);
+    ASSERT_EQ(going.size(), 2u);
+    EXPECT_EQ(going[0].text.rfind("Recording continued from seam.wav ", 0), 0u) << going[0].text;
+    EXPECT_NE(going[0].text.find(", 44100 Hz, "), std::string::npos) << going[0].text;
+    EXPECT_EQ(LabelFrame(going[0], 44100), 0u);
+    EXPECT_EQ(going[1].text.rfind("Recording stopped ", 0), 0u) << going[1].text;
+    EXPECT_EQ(LabelFrame(going[1], 44100), after * 32768);
+    EXPECT_EQ(ReadLabels(foreign).size(), 0u);
     DeleteFileA(path.c_str());
     EXPECT_EQ(CloseAndWait(), 0u);
 }

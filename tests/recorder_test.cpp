@@ -283,7 +283,7 @@ TEST_F(Recorder, CloseWhileRecordingLeavesAPlayableArchive) {
     SetUpRecording(path, 1);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     Press(IDCANCEL);
-    EXPECT_EQ(Answer(IDYES), "Harkwell is recording. Stop the recording and close?");
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     const uint32_t blocks = ExpectWholeArchive(path, 32000);
     ExpectReadBack(path, 32000, blocks * 32768);
@@ -323,15 +323,26 @@ double LostSeconds(const std::string& caption, unsigned expectedGaps) {
 // The window held up for longer than the ring lasts: the caption counts the
 // gap and the time lost, which is the hold less the time the device took to
 // fill the ring (a moment, for this device); the archive stays whole, and the
-// next recording starts with a clean caption.
+// next recording starts with a clean caption. The timeline beside the archive
+// marks each recording's start and stop where its audio begins and ends, and
+// the gap where the missing audio would have been: after the blocks that the
+// ring held when the window was held up.
 TEST_F(Recorder, HeldUpWindowShowsTheGap) {
     const std::string path = TestPath("window-gap.wav");
+    char labelFile[512];
+    ASSERT_TRUE(LabelFileName(path.c_str(), labelFile, sizeof labelFile));
+    DeleteFileA(labelFile);
+    const int64_t started = UtcSecondsNow();
     SetUpRecording(path, 0);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     EXPECT_EQ(Caption(), "Harkwell");
 
     const DWORD held = GetTickCount();
+    const int64_t heldAt = UtcSecondsNow();
     SuspendThreads(true);
+    // What the window stored before it stopped; perhaps less one block whose
+    // handling it was in the middle of.
+    const uint32_t storedBlocks = static_cast<uint32_t>((FileLength(path) - 44) / BLOCK);
     Sleep(8000);
     ResumeThreads();
     // The four full buffers and two more blocks: the gap is measured by then.
@@ -345,13 +356,48 @@ TEST_F(Recorder, HeldUpWindowShowsTheGap) {
 
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(LostSeconds(Caption(), 1), lost);
-    ExpectWholeArchive(path, 44100);
+    const uint32_t first = ExpectWholeArchive(path, 44100);
 
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     EXPECT_EQ(Caption(), "Harkwell");
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    const uint32_t both = ExpectWholeArchive(path, 44100);
+    ExpectReadBack(path, 44100, both * 32768);
     EXPECT_EQ(CloseAndWait(), 0u);
+
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 5u);
+    const struct {
+        uint32_t frame;
+        const char* text;
+    } want[] = {
+        {0, "Recording started "},
+        {0, "Gap: "},
+        {first * 32768, "Recording stopped "},
+        {first * 32768, "Recording started "},
+        {both * 32768, "Recording stopped "},
+    };
+    for (size_t n = 0; n < labels.size(); n++) {
+        EXPECT_EQ(labels[n].text.rfind(want[n].text, 0), 0u) << labels[n].text;
+        if (n != 1) {
+            EXPECT_EQ(LabelFrame(labels[n], 44100), want[n].frame) << labels[n].text;
+        }
+        const int64_t at = LabelUtcSeconds(labels[n]);
+        EXPECT_GE(at, started - 1) << labels[n].text;
+        EXPECT_LE(at, UtcSecondsNow()) << labels[n].text;
+    }
+    EXPECT_NE(labels[0].text.find(", 44100 Hz, "), std::string::npos) << labels[0].text;
+    const uint32_t gapFrame = LabelFrame(labels[1], 44100);
+    EXPECT_EQ(gapFrame % 32768, 0u);
+    EXPECT_GE(gapFrame / 32768, storedBlocks + 4);
+    EXPECT_LE(gapFrame / 32768, storedBlocks + 5);
+    unsigned lostSeconds = 0, lostMs = 0;
+    ASSERT_EQ(sscanf(labels[1].text.c_str(), "Gap: %u.%u s lost from ", &lostSeconds, &lostMs), 2)
+        << labels[1].text;
+    EXPECT_EQ((lostSeconds * 1000 + lostMs + 50) / 100, static_cast<unsigned>(lost * 10 + 0.5));
+    // It began when the ring ran dry, while the window was held up.
+    EXPECT_GE(LabelUtcSeconds(labels[1]), heldAt - 1);
+    EXPECT_LE(LabelUtcSeconds(labels[1]), heldAt + 4);
 }
 
 // The device stops delivering: after three block periods the caption says
@@ -387,6 +433,61 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     EXPECT_EQ(Caption().rfind("Harkwell - no audio", 0), std::string::npos) << Caption();
     const uint32_t blocks = ExpectWholeArchive(path, 44100);
     ExpectReadBack(path, 44100, blocks * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+
+    // The timeline marks each stall where the audio stopped coming, with how
+    // long it lasted: the first ended by blocks coming again, the second by Stop.
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].text.rfind("Recording started ", 0), 0u) << labels[0].text;
+    unsigned seconds = 0, ms = 0;
+    ASSERT_EQ(sscanf(labels[1].text.c_str(), "Stall: no audio for %u.%u s from ", &seconds, &ms), 2)
+        << labels[1].text;
+    EXPECT_GE(seconds, later);
+    const uint32_t resumed = LabelFrame(labels[1], 44100);
+    EXPECT_EQ(resumed % 32768, 0u);
+    EXPECT_GE(resumed, 32768u);
+    EXPECT_LE(resumed, blocks * 32768);
+    EXPECT_EQ(labels[2].text.rfind("Stall: no audio for ", 0), 0u) << labels[2].text;
+    EXPECT_EQ(LabelFrame(labels[2], 44100), blocks * 32768);
+    EXPECT_EQ(labels[3].text.rfind("Recording stopped ", 0), 0u) << labels[3].text;
+    EXPECT_EQ(LabelFrame(labels[3], 44100), blocks * 32768);
+}
+
+// A label file that cannot be written, or a file of its name that is not a
+// label file: the caption says that the timeline is not kept until Stop, the
+// file is left as it is, and the audio is stored all the same.
+TEST_F(Recorder, TimelineNotKeptIsSaidAndCostsNoAudio) {
+    const std::string notes = "shopping list\r\n";
+    struct {
+        const char* name;
+        bool folder;
+        const char* caption;
+    } cases[] = {
+        {"untimed-folder", true, "Harkwell - timeline not kept: its file cannot be written"},
+        {"untimed-notes", false, "Harkwell - timeline not kept: its file name is taken"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TestPath(std::string(c.name) + ".wav");
+        char labels[512];
+        ASSERT_TRUE(LabelFileName(path.c_str(), labels, sizeof labels));
+        if (c.folder) {
+            CreateDirectoryA(labels, nullptr);
+        } else {
+            WriteAll(labels, {notes.begin(), notes.end()});
+        }
+        SetUpRecording(path, 0);
+        ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+        EXPECT_EQ(Caption(), c.caption);
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+        EXPECT_EQ(Caption(), "Harkwell");
+        EXPECT_GE(ExpectWholeArchive(path, 44100), 2u);
+        if (c.folder) {
+            EXPECT_EQ(GetFileAttributesA(labels), FILE_ATTRIBUTE_DIRECTORY);
+        } else {
+            EXPECT_EQ(ReadAll(labels), std::vector<unsigned char>(notes.begin(), notes.end()));
+        }
+    }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -325,32 +325,79 @@ TEST(FormatElapsed, Texts) {
     }
 }
 
-// The most urgent news wins; lost time is rounded to the nearest tenth.
+// The most urgent news wins; the others are told together. Lost time is
+// rounded to the nearest tenth.
 TEST(FormatCaption, Texts) {
     struct {
         CaptionFacts facts;
         const char* text;
     } cases[] = {
-        {{false, 0, false, 0, 0, false, 0, nullptr}, "Harkwell"},
-        {{false, 0, false, 1, 2560, false, 0, nullptr}, "Harkwell - 1 gap, 2.6 s lost"},
-        {{false, 0, false, 2, 2549, false, 0, nullptr}, "Harkwell - 2 gaps, 2.5 s lost"},
-        {{false, 0, false, 1, 20, false, 0, nullptr}, "Harkwell - 1 gap, 0.0 s lost"},
-        {{false, 0, false, 3, 4294967295u, false, 0, nullptr},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr}, "Harkwell"},
+        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr},
+         "Harkwell - 1 gap, 2.6 s lost"},
+        {{false, 0, false, 2, 2549, false, 0, false, false, false, 0, nullptr},
+         "Harkwell - 2 gaps, 2.5 s lost"},
+        {{false, 0, false, 1, 20, false, 0, false, false, false, 0, nullptr},
+         "Harkwell - 1 gap, 0.0 s lost"},
+        {{false, 0, false, 3, 4294967295u, false, 0, false, false, false, 0, nullptr},
          "Harkwell - 3 gaps, 4294967.3 s lost"},
-        {{false, 0, true, 0, 0, false, 0, nullptr}, "Harkwell - monitoring, nothing is stored"},
-        {{false, 0, true, 1, 900, false, 0, nullptr}, "Harkwell - monitoring, nothing is stored"},
-        {{true, 14, false, 0, 0, false, 0, nullptr}, "Harkwell - no audio for 14 s"},
-        {{true, 2, true, 5, 100, false, 0, nullptr}, "Harkwell - no audio for 2 s"},
-        {{false, 0, false, 0, 0, true, 14, nullptr}, "Harkwell - input lost for 14 s"},
-        {{true, 9, true, 2, 300, true, 0, nullptr}, "Harkwell - input lost for 0 s"},
+        {{false, 0, true, 0, 0, false, 0, false, false, false, 0, nullptr},
+         "Harkwell - monitoring, nothing is stored"},
+        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr},
+         "Harkwell - monitoring, nothing is stored"},
+        {{true, 14, false, 0, 0, false, 0, false, false, false, 0, nullptr},
+         "Harkwell - no audio for 14 s"},
+        {{true, 2, true, 5, 100, true, 0, false, true, false, 0, nullptr},
+         "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, true, 52, false, false, false, 0, nullptr},
+         "Harkwell - disk full in 52 min"},
+        {{false, 0, false, 0, 0, true, 0, false, false, false, 0, nullptr},
+         "Harkwell - disk full in 0 min"},
+        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr},
+         "Harkwell - 1 gap, 2.6 s lost, disk full in 9 min"},
+        {{false, 0, false, 0, 0, false, 0, true, false, false, 0, nullptr},
+         "Harkwell - timeline not kept: its file cannot be written"},
+        {{false, 0, false, 0, 0, false, 0, false, true, false, 0, nullptr},
+         "Harkwell - timeline not kept: its file name is taken"},
+        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr},
+         "Harkwell - 12 gaps, 123.5 s lost, disk full in 59 min, timeline not kept: its file "
+         "cannot be written"},
+        {{false, 0, false, 0, 0, false, 0, false, false, true, 14, nullptr},
+         "Harkwell - input lost for 14 s"},
+        {{true, 9, true, 2, 300, true, 5, true, false, true, 0, nullptr},
+         "Harkwell - input lost for 0 s"},
         // Waiting for the device is no loss, nor silence.
-        {{false, 0, false, 0, 0, false, 0, "Line In (USB Audio)"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, "Line In (USB Audio)"},
          "Harkwell - waiting for Line In (USB Audio)"},
-        {{true, 3, true, 0, 0, false, 0, "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
+        {{true, 3, true, 1, 100, true, 5, true, false, false, 0,
+          "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
          "Harkwell - waiting for \xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatCaption(c.facts), c.text);
+    }
+}
+
+// Recording time at the rate's 4 bytes a frame, in whole minutes rounded
+// down, however large the disk.
+TEST(MinutesOfRecordingLeft, Minutes) {
+    struct {
+        uint64_t freeBytes;
+        uint32_t rate;
+        uint32_t minutes;
+    } cases[] = {
+        {0, 44100, 0},
+        {44100 * 4 * 60 - 1, 44100, 0},
+        {44100 * 4 * 60, 44100, 1},
+        {uint64_t{44100} * 4 * 60 * 52 + 44100 * 4 * 59, 44100, 52},
+        {uint64_t{8000} * 4 * 60 * 60, 8000, 60},
+        {uint64_t{1} << 40, 44100, 103884},
+        {UINT64_MAX, 8000, UINT32_MAX},
+        {1000000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MinutesOfRecordingLeft(c.freeBytes, c.rate), c.minutes)
+            << c.freeBytes << " bytes at " << c.rate << " Hz";
     }
 }
 

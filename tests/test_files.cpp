@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,4 +123,77 @@ void* StartProgramWith(const char* program, const std::string& arguments) {
     }
     CloseHandle(process.hThread);
     return process.hProcess;
+}
+
+std::vector<Label> ReadLabels(const std::string& archivePath) {
+    char name[512] = "";
+    LabelFileName(archivePath.c_str(), name, sizeof name);
+    const std::vector<unsigned char> bytes = ReadAll(name);
+    const std::string text(bytes.begin(), bytes.end());
+    std::vector<Label> labels;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        const size_t tab = line.find('\t');
+        const size_t second = line.find('\t', tab + 1);
+        Label label = {};
+        // A line the tests would not take: its text says so.
+        if (end == text.size() ||
+            !ParseLabelStart(line.c_str(), static_cast<uint32_t>(line.size()), label.startUs) ||
+            line.substr(0, tab) != line.substr(tab + 1, second - tab - 1)) {
+            label.text = "(not a point label line) " + line;
+        } else {
+            label.endUs = label.startUs;
+            label.text = line.substr(second + 1);
+        }
+        labels.push_back(label);
+        at = end + 1;
+    }
+    return labels;
+}
+
+uint32_t LabelFrame(const Label& label, uint32_t rate) {
+    return static_cast<uint32_t>((label.startUs * rate + 500000) / 1000000);
+}
+
+namespace {
+
+int64_t SecondsOf(const SYSTEMTIME& time) {
+    FILETIME file;
+    SystemTimeToFileTime(&time, &file);
+    return static_cast<int64_t>((uint64_t{file.dwHighDateTime} << 32 | file.dwLowDateTime) /
+                                10000000);
+}
+
+} // namespace
+
+int64_t LabelUtcSeconds(const Label& label) {
+    for (size_t at = 0; at + 25 <= label.text.size(); at++) {
+        SYSTEMTIME local = {};
+        unsigned year, month, day, hour, minute, second, offsetHours, offsetMinutes;
+        char sign = 0;
+        int used = 0;
+        if (sscanf(label.text.c_str() + at, "%4u-%2u-%2uT%2u:%2u:%2u%c%2u:%2u%n", &year, &month,
+                   &day, &hour, &minute, &second, &sign, &offsetHours, &offsetMinutes,
+                   &used) == 9 &&
+            used == 25 && (sign == '+' || sign == '-')) {
+            local = {static_cast<WORD>(year),
+                     static_cast<WORD>(month),
+                     0,
+                     static_cast<WORD>(day),
+                     static_cast<WORD>(hour),
+                     static_cast<WORD>(minute),
+                     static_cast<WORD>(second),
+                     0};
+            const int64_t offset = (offsetHours * 60 + offsetMinutes) * 60;
+            return SecondsOf(local) - (sign == '+' ? offset : -offset);
+        }
+    }
+    return -1;
+}
+
+int64_t UtcSecondsNow() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return SecondsOf(now);
 }

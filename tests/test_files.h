@@ -29,6 +29,24 @@ uint64_t FileLength(const std::string& path);
 WavHeader HeaderOf(const std::string& path);
 // An archive of the given length whose audio is a hole in a sparse file.
 void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length);
+// One line of a label file: its start, end and text.
+struct Label {
+    uint64_t startUs;
+    uint64_t endUs;
+    std::string text;
+};
+// The labels of the file beside the archive at `archivePath`, none if there
+// is no such file. A line that is not a whole point label line comes back
+// with its text marked so.
+std::vector<Label> ReadLabels(const std::string& archivePath);
+// The frame a label stands at.
+uint32_t LabelFrame(const Label& label, uint32_t rate);
+// The UTC time, in seconds since 1601, of the local date-time with its
+// offset (2026-03-09T07:05:03+01:00) in a label's text; -1 if it has none.
+int64_t LabelUtcSeconds(const Label& label);
+// Now, in the same seconds.
+int64_t UtcSecondsNow();
+
 // Starts a program built beside this one, with one argument or none, and
 // returns its process handle (to wait on or kill), or null.
 void* StartProgram(const char* program, const std::string& argument);

@@ -5,6 +5,7 @@
 //   run_driver readouts     waits for a level and prints the caption and read-outs
 //   run_driver stop         stops the recording
 //   run_driver close        closes the window
+//   run_driver frame        prints the window's frame: LEFT TOP WIDTH HEIGHT
 // Each step waits for the state it wants, with a generous bound, and exits
 // with 1 if that never comes.
 #include "recorder/recorder.h"
@@ -54,6 +55,17 @@ bool WaitFor(Condition condition) {
         Sleep(50);
     }
     return true;
+}
+
+// The run command shows the window in a virtual desktop named Harkwell
+// (wine-run's HARKWELL_DESKTOP), where only that desktop's own threads find
+// it; the desktop may come up after this program has started.
+HWND FindRecorder() {
+    static HDESK desktop = nullptr;
+    if (desktop == nullptr && (desktop = OpenDesktopA("Harkwell", 0, FALSE, GENERIC_ALL))) {
+        SetThreadDesktop(desktop);
+    }
+    return FindCaption(WINDOW_CAPTION);
 }
 
 HWND gWindow;
@@ -128,6 +140,14 @@ int CloseWindow(const char*) {
     return WaitFor([] { return !IsWindow(gWindow); }) ? 0 : 1;
 }
 
+int PrintFrame(const char*) {
+    RECT frame;
+    GetWindowRect(gWindow, &frame);
+    printf("%ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left,
+           frame.bottom - frame.top);
+    return 0;
+}
+
 struct Step {
     const char* name;
     bool takesPath;
@@ -135,10 +155,9 @@ struct Step {
 };
 
 const Step STEPS[] = {
-    {"start", true, StartRecording},
-    {"readouts", false, PrintReadOuts},
-    {"stop", false, StopRecording},
-    {"close", false, CloseWindow},
+    {"start", true, StartRecording}, {"readouts", false, PrintReadOuts},
+    {"stop", false, StopRecording},  {"close", false, CloseWindow},
+    {"frame", false, PrintFrame},
 };
 
 } // namespace
@@ -152,10 +171,10 @@ int main(int argc, char** argv) {
     }
     // Known before the wait for the window, so a wrong call ends at once.
     if (step == nullptr) {
-        fprintf(stderr, "usage: run_driver start PATH | readouts | stop | close\n");
+        fprintf(stderr, "usage: run_driver start PATH | readouts | stop | close | frame\n");
         return 2;
     }
-    if (!WaitFor([] { return (gWindow = FindCaption(WINDOW_CAPTION)) != nullptr; })) {
+    if (!WaitFor([] { return (gWindow = FindRecorder()) != nullptr; })) {
         fprintf(stderr, "run_driver: no Harkwell window\n");
         return 1;
     }

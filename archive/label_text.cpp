@@ -1,0 +1,106 @@
+// The lines of the timeline. Portable: no platform header.
+#include "archive.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+char gTime[64];
+char gLine[1024];
+
+// Tabs and line ends would split a label: every control character in a name
+// becomes a space.
+void CopyName(char* to, size_t size, const char* name) {
+    size_t n = 0;
+    for (; name != nullptr && name[n] != '\0' && n + 1 < size; n++) {
+        const unsigned char c = static_cast<unsigned char>(name[n]);
+        to[n] = c < 0x20 || c == 0x7f ? ' ' : name[n];
+    }
+    to[n] = '\0';
+}
+
+// Digits, then at most one dot and more digits; at least one digit in all.
+bool ParseSeconds(const char*& at, const char* end, uint64_t& microseconds) {
+    uint64_t whole = 0;
+    uint64_t fraction = 0;
+    uint64_t scale = 1000000;
+    int digits = 0;
+    for (; at < end && *at >= '0' && *at <= '9' && digits < 12; at++, digits++) {
+        whole = whole * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    if (at < end && *at == '.') {
+        for (at++; at < end && *at >= '0' && *at <= '9'; at++, digits++) {
+            // Beyond a microsecond the digits are read and dropped.
+            if (scale > 1) {
+                scale /= 10;
+                fraction += scale * static_cast<uint64_t>(*at - '0');
+            }
+        }
+    }
+    microseconds = whole * 1000000 + fraction;
+    return digits > 0;
+}
+
+} // namespace
+
+uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate) {
+    return rate == 0 ? 0 : (uint64_t{frames} * 1000000 + rate / 2) / rate;
+}
+
+const char* FormatLocalTime(const LocalTime& time) {
+    const int32_t offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
+    snprintf(gTime, sizeof gTime, "%04u-%02u-%02uT%02u:%02u:%02u%c%02d:%02d", time.year, time.month,
+             time.day, time.hour, time.minute, time.second, time.offsetMinutes < 0 ? '-' : '+',
+             static_cast<int>(offset / 60), static_cast<int>(offset % 60));
+    return gTime;
+}
+
+const char* FormatLabel(const LabelFacts& facts) {
+    char device[256];
+    char name[256];
+    CopyName(device, sizeof device, facts.device);
+    CopyName(name, sizeof name, facts.name == nullptr ? nullptr : FileNameOf(facts.name));
+    const char* when = FormatLocalTime(facts.when);
+    const unsigned lostSeconds = facts.lostMs / 1000;
+    const unsigned lostMs = facts.lostMs % 1000;
+    char text[768];
+    switch (facts.kind) {
+    case LABEL_START:
+        snprintf(text, sizeof text, "Recording started %s, %u Hz, %s", when, facts.rate, device);
+        break;
+    case LABEL_STOP:
+        snprintf(text, sizeof text, "Recording stopped %s", when);
+        break;
+    case LABEL_GAP:
+        snprintf(text, sizeof text, "Gap: %u.%03u s lost from %s", lostSeconds, lostMs, when);
+        break;
+    case LABEL_STALL:
+        snprintf(text, sizeof text, "Stall: no audio for %u.%03u s from %s", lostSeconds, lostMs,
+                 when);
+        break;
+    case LABEL_LOST_DEVICE:
+        snprintf(text, sizeof text, "Device lost: %u.%03u s lost from %s", lostSeconds, lostMs,
+                 when);
+        break;
+    case LABEL_GOES_ON:
+        snprintf(text, sizeof text, "Recording goes on in %s %s", name, when);
+        break;
+    default: // LABEL_CONTINUED
+        snprintf(text, sizeof text, "Recording continued from %s %s, %u Hz, %s", name, when,
+                 facts.rate, device);
+        break;
+    }
+    const uint64_t at = FramesToMicroseconds(facts.frames, facts.rate);
+    snprintf(gLine, sizeof gLine, "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%s\n",
+             at / 1000000, at % 1000000, at / 1000000, at % 1000000, text);
+    return gLine;
+}
+
+bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds) {
+    const char* at = line;
+    const char* end = line + length;
+    uint64_t last = 0;
+    return ParseSeconds(at, end, microseconds) && at < end && *at++ == '\t' &&
+           ParseSeconds(at, end, last) && at < end && *at == '\t' && last >= microseconds;
+}

@@ -1,0 +1,138 @@
+// The timeline's lines, times and file names.
+#include "archive/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr LocalTime WHEN = {2026, 3, 9, 7, 5, 3, 60};
+
+TEST(FormatLabel, Lines) {
+    struct {
+        LabelFacts facts;
+        const char* line;
+    } cases[] = {
+        {{LABEL_START, 0, 44100, WHEN, 0, "Line In (USB Audio)", nullptr},
+         "0.000000\t0.000000\tRecording started 2026-03-09T07:05:03+01:00, 44100 Hz, "
+         "Line In (USB Audio)\n"},
+        // A name cannot break the line apart.
+        {{LABEL_START, 32768, 8000, WHEN, 0, "Mic\tone\r\nfront", nullptr},
+         "4.096000\t4.096000\tRecording started 2026-03-09T07:05:03+01:00, 8000 Hz, "
+         "Mic one  front\n"},
+        {{LABEL_STOP, 98304, 44100, WHEN, 0, "ignored", nullptr},
+         "2.229116\t2.229116\tRecording stopped 2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_GAP, 131072, 22050, WHEN, 8123, nullptr, nullptr},
+         "5.944308\t5.944308\tGap: 8.123 s lost from 2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_STALL, 1, 11025, WHEN, 14002, nullptr, nullptr},
+         "0.000091\t0.000091\tStall: no audio for 14.002 s from 2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_LOST_DEVICE, 1, 8000, WHEN, 30000, nullptr, nullptr},
+         "0.000125\t0.000125\tDevice lost: 30.000 s lost from 2026-03-09T07:05:03+01:00\n"},
+        // The last whole frame of a full 4 GB file; the other file by its own name.
+        {{LABEL_GOES_ON, 1073709044, 44100, WHEN, 0, nullptr, "c:\\archive\\out-2.wav"},
+         "24347.143855\t24347.143855\tRecording goes on in out-2.wav "
+         "2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_CONTINUED, 0, 32000, WHEN, 0, "Mic", "c:\\archive\\out.wav"},
+         "0.000000\t0.000000\tRecording continued from out.wav 2026-03-09T07:05:03+01:00, "
+         "32000 Hz, Mic\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(FormatLabel(c.facts), c.line);
+    }
+}
+
+TEST(FormatLocalTime, OffsetsEitherSideOfUtc) {
+    struct {
+        int32_t offset;
+        const char* text;
+    } cases[] = {
+        {0, "2026-12-31T23:59:59+00:00"},   {60, "2026-12-31T23:59:59+01:00"},
+        {345, "2026-12-31T23:59:59+05:45"}, {-210, "2026-12-31T23:59:59-03:30"},
+        {-30, "2026-12-31T23:59:59-00:30"}, {-720, "2026-12-31T23:59:59-12:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(FormatLocalTime({2026, 12, 31, 23, 59, 59, c.offset}), c.text);
+    }
+    EXPECT_STREQ(FormatLocalTime({2027, 1, 2, 3, 4, 5, 0}), "2027-01-02T03:04:05+00:00");
+}
+
+// A label's start times the rate, rounded, is its frame again: at every rate,
+// from the first frame to the last a 4 GB file holds.
+TEST(FormatLabel, StartFindsItsFrameAtEveryRate) {
+    const uint32_t frames[] = {0,     1,       2,         32767,      32768,     44099,
+                               44100, 1234567, 536870911, 1073709044, 1073741812};
+    for (uint32_t rate : {44100u, 32000u, 22050u, 11025u, 8000u}) {
+        for (uint32_t frame : frames) {
+            const std::string line =
+                FormatLabel({LABEL_STOP, frame, rate, WHEN, 0, nullptr, nullptr});
+            uint64_t microseconds = 0;
+            ASSERT_TRUE(
+                ParseLabelStart(line.c_str(), static_cast<uint32_t>(line.find('\n')), microseconds))
+                << line;
+            EXPECT_EQ((microseconds * rate + 500000) / 1000000, frame) << line;
+        }
+    }
+}
+
+// What is taken for a label line, so that a label file is appended to and any
+// other file left alone.
+TEST(ParseLabelStart, LabelLinesAndOthers) {
+    struct {
+        const char* line;
+        bool isLabel;
+        uint64_t microseconds;
+    } cases[] = {
+        {"12.345678\t12.345678\tRecording started", true, 12345678},
+        {"0\t0\t", true, 0},
+        {"1.5\t2.25\tregion", true, 1500000},
+        {"3.1234567\t3.1234567\textra digits are dropped", true, 3123456},
+        {"7.000000\t7.000000\tline from another editor\r", true, 7000000},
+        {"shopping list", false, 0},
+        {"", false, 0},
+        {"1.0 1.0 spaces", false, 0},
+        {"1.0\t1.0", false, 0},
+        {"\t1.0\tno start", false, 0},
+        {"2.0\t1.0\tends before it starts", false, 0},
+        {"-1.0\t1.0\tnegative", false, 0},
+        {"RIFF\x24\x00", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t microseconds = 0;
+        const std::string line = c.line;
+        EXPECT_EQ(ParseLabelStart(line.c_str(), static_cast<uint32_t>(line.size()), microseconds),
+                  c.isLabel)
+            << line;
+        if (c.isLabel) {
+            EXPECT_EQ(microseconds, c.microseconds) << line;
+        }
+    }
+}
+
+TEST(LabelFileName, BesideTheArchive) {
+    struct {
+        const char* archive;
+        const char* labels;
+    } cases[] = {
+        {"c:\\archive\\output.wav", "c:\\archive\\output.labels.txt"},
+        {"c:\\archive\\output-2.wav", "c:\\archive\\output-2.labels.txt"},
+        {"D:\\Radio\\LOG.WAV", "D:\\Radio\\LOG.labels.txt"},
+        {"take.Wav", "take.labels.txt"},
+        {"c:\\archive\\recording", "c:\\archive\\recording.labels.txt"},
+        {"c:\\archive\\take.raw", "c:\\archive\\take.raw.labels.txt"},
+        {"c:\\archive\\take.wave", "c:\\archive\\take.wave.labels.txt"},
+        {"c:\\sound.wav\\take", "c:\\sound.wav\\take.labels.txt"},
+        {"c:\\archive\\.wav", "c:\\archive\\.wav.labels.txt"},
+        {"Z\xc3\xbcrich.wav", "Z\xc3\xbcrich.labels.txt"},
+    };
+    for (const auto& c : cases) {
+        char labels[64];
+        ASSERT_TRUE(LabelFileName(c.archive, labels, sizeof labels)) << c.archive;
+        EXPECT_STREQ(labels, c.labels);
+    }
+    char tight[sizeof "a.labels.txt"];
+    EXPECT_TRUE(LabelFileName("a.wav", tight, sizeof tight));
+    EXPECT_FALSE(LabelFileName("ab.wav", tight, sizeof tight));
+}
+
+} // namespace
