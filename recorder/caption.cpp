@@ -72,6 +72,30 @@ void LabelStall() {
     }
 }
 
+// The loss of the device that just ended, or that Stop ends, measured by the
+// capture ring; the stall it began as is part of it.
+void LabelLostDevice() {
+    const GapReport& gaps = CaptureGaps();
+    LabelLoss(LABEL_LOST_DEVICE, gaps.lostMs - gLabelled.lostMs, CaptureLostSince());
+    gLabelled = gaps;
+    gFacts.silent = false;
+}
+
+// While the device is lost the recording pauses, its header on the disk.
+void ShowLoss(HWND window, DWORD now, int capture) {
+    const bool lost = capture == CAPTURE_LOST;
+    if (lost && !gFacts.inputLost) {
+        FlashOnce(window);
+        PauseArchive();
+    } else if (!lost && gFacts.inputLost) {
+        LabelLostDevice();
+    }
+    gFacts.inputLost = lost;
+    if (lost) {
+        gFacts.inputLostSeconds = (now - CaptureLostSince()) / 1000;
+    }
+}
+
 } // namespace
 
 void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
@@ -90,10 +114,12 @@ void WatchRecording(HWND window, uint32_t rate, bool monitoring) {
 }
 
 void NoteBlock(HWND window, bool arrived) {
+    const DWORD now = GetTickCount();
+    // Before the block is stored: the audio missing lies before it.
+    ShowLoss(window, now, CaptureState());
     if (arrived) {
-        // Before the block is stored: the audio missing lies before it.
         LabelStall();
-        gLastBlockAt = GetTickCount();
+        gLastBlockAt = now;
         gFacts.silent = false;
     }
     ShowCaption(window);
@@ -114,8 +140,11 @@ void NoteBlockStored(HWND window) {
 }
 
 void CheckForSilence(HWND window) {
-    const DWORD silence = GetTickCount() - gLastBlockAt;
+    const DWORD now = GetTickCount();
+    ShowLoss(window, now, WatchCapture(now));
+    const DWORD silence = now - gLastBlockAt;
     if (silence < gSilenceMs) {
+        ShowCaption(window);
         return;
     }
     if (!gFacts.silent) {
@@ -128,6 +157,10 @@ void CheckForSilence(HWND window) {
 
 void EndWatch(HWND window) {
     KillTimer(window, WATCH_TIMER);
+    if (gFacts.inputLost) {
+        LabelLostDevice();
+        gFacts.inputLost = false;
+    }
     LabelStall();
     gWatching = false;
     gFacts.silent = false;

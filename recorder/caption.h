@@ -17,7 +17,7 @@ void NoteBlock(HWND window, bool arrived);
 // The block-ready message has been handled, and its block stored if it
 // brought one: labels what the capture ring lost, and checks the disk.
 void NoteBlockStored(HWND window);
-// On the watch timer.
+// On the watch timer: the alarms, and a lost device taken up again.
 void CheckForSilence(HWND window);
 // The recording ended: its losses stay in the caption, nothing else does.
 void EndWatch(HWND window);

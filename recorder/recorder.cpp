@@ -5,13 +5,13 @@
 #include "capture/capture.h"
 #include "caption.h"
 #include "command_line.h"
+#include "device_list.h"
 #include "folder_question.h"
 #include "options.h"
 #include "signal/signal.h"
 #include "window_text.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -26,7 +26,6 @@ RecorderState gState = IDLE;
 uint32_t gSelectedRate = 44100;
 // The file field as typed, whole, however long.
 char gPath[FIELD_SIZE];
-WAVEINCAPSA gDeviceCaps;
 DcTracker gLeftTracker;
 DcTracker gRightTracker;
 ClipMaxima gClipMaxima;
@@ -140,12 +139,15 @@ void Start(HWND window, bool attended) {
     if (gPath[0] != '\0' && !ReadyArchiveFolder(window, gPath, attended)) {
         return;
     }
-    // Nothing selected (an empty list) is -1, the wave mapper.
-    const int device =
-        static_cast<int>(SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_GETCURSEL, 0, 0));
-    if (StartCapture(device, gSelectedRate) != 0) {
+    const DeviceChoice device = ChosenDevice(window);
+    const int started = StartCapture(device, gSelectedRate);
+    if (started != CAPTURE_STARTED) {
         // Notifications that arrive while the box is up find the recorder idle.
-        ShowMessage(window, "Wave Error!", MB_OK);
+        char text[160] = "Wave Error!";
+        if (started == CAPTURE_ABSENT) {
+            snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(device));
+        }
+        ShowMessage(window, text, MB_OK);
         AbandonCapture();
         return;
     }
@@ -174,6 +176,8 @@ int Stop(HWND window) {
     EndWatch(window);
     const int status = FinaliseArchive(gSelectedRate);
     ShowItemText(window, ID_LEFT_LEVEL, "");
+    // Devices may have come or gone while recording.
+    ListDevices(window);
     return status;
 }
 
@@ -262,14 +266,7 @@ INT_PTR InitDialog(HWND window) {
     SetIcons(window, GetSystemMetrics(SM_CXSMICON));
     InitWavHeader();
     EnableWindow(GetDlgItem(window, ID_STOP), FALSE);
-    // Entry i is device i, even when its capabilities cannot be read.
-    const UINT devices = waveInGetNumDevs();
-    for (UINT device = 0; device < devices; device++) {
-        waveInGetDevCapsA(device, &gDeviceCaps, sizeof gDeviceCaps);
-        SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(gDeviceCaps.szPname));
-    }
-    SendDlgItemMessageA(window, ID_DEVICE_LIST, CB_SETCURSEL, 0, 0);
+    ListDevices(window);
     for (const char* rate : RateTable) {
         AddListText(window, ID_RATE_LIST, rate);
     }
@@ -313,6 +310,12 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_USER:
         if (wParam == BLOCK_READY_MARK) {
             HandleBlock(window, lParam);
+        }
+        break;
+    case WM_DEVICECHANGE:
+        // While recording, the list is read again at Stop.
+        if (gState == IDLE) {
+            ListDevices(window);
         }
         break;
     case WM_TIMER:

@@ -74,6 +74,10 @@ uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate) {
 }
 
 const char* FormatCaption(const CaptionFacts& facts) {
+    if (facts.inputLost) {
+        snprintf(gText, sizeof gText, "Harkwell - input lost for %u s", facts.inputLostSeconds);
+        return gText;
+    }
     if (facts.silent) {
         snprintf(gText, sizeof gText, "Harkwell - no audio for %u s", facts.silentSeconds);
         return gText;

@@ -47,9 +47,9 @@ StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
                                    DcTracker& rightTracker);
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
 
-// What the window's caption tells, the most urgent first: audio not arriving,
-// a recording that stores nothing; then, together, the audio lost so far,
-// the disk filling up and a timeline that is not kept.
+// What the window's caption tells, the most urgent first: the input device
+// lost, audio not arriving, a recording that stores nothing; then, together,
+// the audio lost so far, the disk filling up and a timeline that is not kept.
 struct CaptionFacts {
     bool silent; // no block for three block periods: for silentSeconds
     uint32_t silentSeconds;
@@ -60,6 +60,8 @@ struct CaptionFacts {
     uint32_t diskMinutes;
     bool timelineFailed;  // the label file cannot be written
     bool timelineForeign; // another file has the label file's name
+    bool inputLost;       // the device is lost and being opened again: for inputLostSeconds
+    uint32_t inputLostSeconds;
 };
 
 // Whole minutes of recording at `rate` that `freeBytes` hold.

@@ -11,6 +11,19 @@
 
 namespace {
 
+// The device that Wine lists first, by its name.
+DeviceChoice FirstDevice() {
+    DeviceList devices;
+    ReadDeviceNames(devices);
+    return ChoiceAt(devices, 0);
+}
+
+// The thread's execution state, which can only be read by setting it; what
+// is set here keeps nothing required.
+EXECUTION_STATE ExecutionState() {
+    return SetThreadExecutionState(ES_CONTINUOUS);
+}
+
 class CaptureTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -42,7 +55,7 @@ class CaptureTest : public testing::Test {
 };
 
 TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
-    ASSERT_EQ(StartCapture(0, 44100), 0);
+    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
     std::vector<LPARAM> tags;
     for (int n = 0; n < 10; n++) {
         const LPARAM tag = NextBlock(60000);
@@ -65,7 +78,7 @@ TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
 // gap however the blocks are then taken. The time lost runs from the fill of
 // the last buffer to the moment a buffer went back to the device.
 TEST_F(CaptureTest, RingThatRanDryIsOneGap) {
-    ASSERT_EQ(StartCapture(0, 44100), 0);
+    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
     const DWORD start = GetTickCount();
     Sleep(4000);
     LPARAM tag = NextBlock(60000);
@@ -88,10 +101,33 @@ TEST_F(CaptureTest, RingThatRanDryIsOneGap) {
 // A block taken at 8000 Hz and not given back: the device goes on into the
 // next buffer, and Stop returns that one less than full, which is never posted.
 TEST_F(CaptureTest, StopPostsNothingForAPartlyFilledBuffer) {
-    ASSERT_EQ(StartCapture(0, 8000), 0);
+    ASSERT_EQ(StartCapture(FirstDevice(), 8000), CAPTURE_STARTED);
     ASSERT_EQ(NextBlock(60000), 1);
     StopCapture();
     EXPECT_EQ(NextBlock(500), 0);
+}
+
+// The system is kept from sleeping from start to stop, also while capture
+// waits for its device, and is free to sleep after.
+TEST_F(CaptureTest, SystemStaysAwakeWhileCapturing) {
+    const EXECUTION_STATE required = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
+    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
+    EXPECT_EQ(ExecutionState(), required);
+    SetThreadExecutionState(required);
+    StopCapture();
+    EXPECT_EQ(ExecutionState(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
+
+    AwaitDevice(FirstDevice(), 44100);
+    EXPECT_EQ(ExecutionState(), required);
+    SetThreadExecutionState(required);
+    ASSERT_EQ(WatchCapture(GetTickCount()), CAPTURE_WAITING);
+    EXPECT_EQ(NextBlock(60000), 1); // the device was there all along
+    EXPECT_EQ(RequeueBuffer(1, GetMessageTime()), CAPTURE_BLOCK);
+    EXPECT_EQ(CaptureState(), CAPTURE_RUNNING);
+    EXPECT_EQ(ExecutionState(), required);
+    StopCapture();
+    EXPECT_EQ(CaptureGaps().gaps, 0u);
+    EXPECT_EQ(ExecutionState(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
 }
 
 TEST_F(CaptureTest, RequeueOfAnUnknownTagChangesNothing) {
@@ -106,9 +142,11 @@ TEST_F(CaptureTest, RequeueOfAnUnknownTagChangesNothing) {
 // A start that fails (no such device) is abandoned without leaving anything
 // open, so a later start on the working device succeeds.
 TEST_F(CaptureTest, FailedStartIsAbandonedCleanly) {
-    ASSERT_EQ(StartCapture(7, 44100), 1);
+    DeviceChoice missing = FirstDevice();
+    missing.occurrence = 1;
+    ASSERT_EQ(StartCapture(missing, 44100), CAPTURE_ABSENT);
     AbandonCapture();
-    ASSERT_EQ(StartCapture(0, 44100), 0);
+    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
     EXPECT_EQ(NextBlock(60000), 1);
     StopCapture();
 }

@@ -8,12 +8,12 @@ TEST_F(Recorder, FirstWindowListsNoDevice) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
-// Start passes -1 (nothing selected, the wave mapper), which fails here.
+// Start says why it cannot record.
 TEST_F(Recorder, StartShowsWaveErrorAndStaysIdle) {
     const std::string path = TestPath("nodevice.wav");
     SetUpRecording(path, 3);
     Press(ID_START);
-    EXPECT_EQ(TakeMessage(), "Wave Error!");
+    EXPECT_EQ(TakeMessage(), "Wave Error!\nNo input device is connected.");
     EXPECT_TRUE(Idle());
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(CloseAndWait(), 0u);

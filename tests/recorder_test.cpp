@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include <dbt.h>
+
 namespace {
 
 TEST_F(Recorder, FirstWindow) {
@@ -49,6 +51,22 @@ TEST(Program, VersionResource) {
     EXPECT_EQ(text("ProductVersion"), version);
     EXPECT_EQ(text("FileVersion"), version);
     EXPECT_EQ(text("FileDescription"), "Harkwell audio recorder");
+}
+
+// Windows tells of a change of devices: the list is read again and the
+// device chosen stays chosen, also when the list showed none chosen, as
+// while the chosen device is unplugged. (Wine reads its devices once per
+// process, so the list itself cannot change here.)
+TEST_F(Recorder, DeviceChangeKeepsTheChoice) {
+    const std::vector<std::string> devices = ListOf(ID_DEVICE_LIST);
+    ASSERT_EQ(devices.size(), 1u);
+    SendMessageA(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(ListOf(ID_DEVICE_LIST), devices);
+    EXPECT_EQ(Selection(ID_DEVICE_LIST), 0);
+    SendDlgItemMessageA(window_, ID_DEVICE_LIST, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageA(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(Selection(ID_DEVICE_LIST), 0);
+    EXPECT_EQ(CloseAndWait(), 0u);
 }
 
 // Two recordings at 11025 Hz to one path, then a refused third at 22050 Hz.
@@ -383,7 +401,7 @@ TEST_F(Recorder, HeldUpWindowShowsTheGap) {
 }
 
 // The device stops delivering: after three block periods the caption says
-// so, and counts up; it ends when blocks come again. Stop during a stall
+// so, and counts up; it ends when blocks come again, with nothing lost. Stop during a stall
 // leaves a whole archive (under Wine, Stop waits for the device's threads).
 TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     const std::string path = TestPath("window-stall.wav");
@@ -402,6 +420,9 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     ResumeThreads();
     ASSERT_TRUE(WaitFor([&] { return Caption().rfind("Harkwell - no audio", 0) != 0; }));
     EXPECT_TRUE(Recording());
+    // A few slow seconds are not a lost device: it was not opened again,
+    // which would have cost the audio queued in it.
+    EXPECT_EQ(Caption(), "Harkwell");
 
     SuspendThreads(false);
     ASSERT_NE(WaitForCaption("Harkwell - no audio for "), "");

@@ -1,0 +1,153 @@
+// The recorder window when its input device is lost and comes back. The test
+// run loads a library into this program and the recorder that makes ALSA's
+// capture device look unplugged while the file "unplugged" beside them
+// exists: Wine's wave input then stops returning buffers, and cannot open the
+// device again until the file is gone.
+#include "recorder_driver.h"
+
+#include <cstdio>
+
+namespace {
+
+class LostDevice : public Recorder {
+  protected:
+    const std::string control_ = ProgramFolder() + "unplugged";
+
+    void SetUp() override {
+        Replug();
+        Recorder::SetUp();
+    }
+    void TearDown() override {
+        Replug();
+        Recorder::TearDown();
+    }
+    void Unplug() {
+        WriteAll(control_, {});
+    }
+    void Replug() {
+        DeleteFileA(control_.c_str());
+    }
+    // Seconds of "Harkwell - input lost for N s", or -1 for another caption.
+    int LostFor() {
+        int seconds = -1;
+        return sscanf(Caption().c_str(), "Harkwell - input lost for %d s", &seconds) == 1 ? seconds
+                                                                                          : -1;
+    }
+};
+
+// Seconds lost in "Harkwell - 1 gap, 14.2 s lost", or -1 for another caption.
+double OneGapLost(const std::string& caption) {
+    double lost = -1;
+    return sscanf(caption.c_str(), "Harkwell - 1 gap, %lf s lost", &lost) == 1 ? lost : -1;
+}
+
+// A long loss: the caption says so while it lasts, counting from the last
+// block; once the device is back the recording goes on into the same archive
+// with no button pressed, and the loss is one gap of the time it lasted.
+TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
+    const std::string path = TestPath("lost.wav");
+    const std::string labels = TestPath("lost.labels.txt");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+    const DWORD unplugged = GetTickCount();
+    Unplug();
+    // Lost a few seconds after the stall alarm, never sooner.
+    ASSERT_TRUE(WaitFor([&] { return LostFor() >= 0; })) << Caption();
+    EXPECT_GE(GetTickCount() - unplugged, 2900u);
+    EXPECT_TRUE(Recording());
+    ASSERT_TRUE(WaitFor([&] { return LostFor() >= 9; })) << Caption();
+    const uint64_t during = FileLength(path);
+
+    const DWORD replugged = GetTickCount();
+    Replug();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= during + 2 * BLOCK; }));
+    printf("first new block %lu ms after the device's return\n", GetTickCount() - replugged);
+    ASSERT_TRUE(WaitFor([&] { return OneGapLost(Caption()) >= 0; })) << Caption();
+    const double lost = OneGapLost(Caption());
+    // From the last block before the loss to the device opened again, which
+    // is tried every two seconds.
+    EXPECT_GE(lost, (replugged - unplugged) / 1000.0 - 0.8);
+    EXPECT_LE(lost, (replugged - unplugged) / 1000.0 + 2.6);
+    EXPECT_TRUE(Recording());
+
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(OneGapLost(Caption()), lost);
+    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+    ExpectReadBack(path, 44100, blocks * 32768);
+    // The timeline marks the loss, once, as a lost device and not as the
+    // stall it began as, with the time the caption gives.
+    const std::vector<unsigned char> bytes = ReadAll(labels);
+    const std::string timeline(bytes.begin(), bytes.end());
+    const size_t mark = timeline.find("Device lost: ");
+    ASSERT_NE(mark, std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Device lost: ", mark + 1), std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("Stall"), std::string::npos) << timeline;
+    double labelled = -1;
+    EXPECT_EQ(sscanf(timeline.c_str() + mark, "Device lost: %lf s lost", &labelled), 1);
+    EXPECT_NEAR(labelled, lost, 0.051);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Stop during a loss is as prompt as ever, counts the loss so far, leaves a
+// true header and nothing open: Start works again once the device is back.
+TEST_F(LostDevice, StopDuringALoss) {
+    const std::string path = TestPath("lost-stop.wav");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { return LostFor() >= 1; })) << Caption();
+    const DWORD pressed = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    printf("Stop took %lu ms during a loss\n", GetTickCount() - pressed);
+    EXPECT_GT(OneGapLost(Caption()), 1.0) << Caption();
+    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+
+    Press(ID_START);
+    EXPECT_EQ(TakeMessage().rfind("Wave Error!\n", 0), 0u);
+    EXPECT_TRUE(Idle());
+    Replug();
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+    EXPECT_EQ(Caption(), "Harkwell");
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_GE(ExpectWholeArchive(path, 44100), blocks + 2);
+    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(LostDevice, CloseDuringALoss) {
+    const std::string path = TestPath("lost-close.wav");
+    SetUpRecording(path, 1);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { return LostFor() >= 1; })) << Caption();
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
+    const DWORD pressed = GetTickCount();
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
+    printf("Close took %lu ms during a loss, from the answer to the end of the process\n",
+           GetTickCount() - pressed);
+    const uint32_t blocks = ExpectWholeArchive(path, 32000);
+    ExpectReadBack(path, 32000, blocks * 32768);
+}
+
+// Start with the chosen device absent names it, records nothing and creates
+// no file; once it is back, Start records.
+TEST_F(LostDevice, StartWhileTheDeviceIsAbsent) {
+    const std::vector<std::string> devices = ListOf(ID_DEVICE_LIST);
+    ASSERT_EQ(devices.size(), 1u);
+    const std::string path = TestPath("absent.wav");
+    SetUpRecording(path, 0);
+    Unplug();
+    Press(ID_START);
+    EXPECT_EQ(TakeMessage(),
+              "Wave Error!\nThe input device \"" + devices[0] + "\" is not connected.");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    Replug();
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+} // namespace
