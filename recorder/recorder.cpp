@@ -199,8 +199,9 @@ void AskToClose(HWND window) {
     }
     if (gState == RECORDING) {
         asking = true;
+        // No is the default: a stray Enter keeps the recording going.
         const int answer =
-            MessageBoxW(window, L"Harkwell is recording. Stop the recording and close?", L"H A R K",
+            ShowMessage(window, "Harkwell is recording. Stop the recording and close?",
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         asking = false;
         if (answer != IDYES) {
@@ -299,8 +300,9 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         }
         break;
     case WM_ENDSESSION:
-        // Log-off or shut-down asks nobody: the archive is finalised before
-        // Windows ends the process.
+        // Log-off or shut-down asks nothing and shows nothing, for nobody is
+        // there to answer: the archive is finalised before Windows ends the
+        // process.
         if (wParam) {
             Close(window);
         }
