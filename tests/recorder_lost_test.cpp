@@ -62,8 +62,9 @@ TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
 
     const DWORD replugged = GetTickCount();
     Replug();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) > during; }));
+    printf("first new block stored %lu ms after the device's return\n", GetTickCount() - replugged);
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= during + 2 * BLOCK; }));
-    printf("first new block %lu ms after the device's return\n", GetTickCount() - replugged);
     ASSERT_TRUE(WaitFor([&] { return OneGapLost(Caption()) >= 0; })) << Caption();
     const double lost = OneGapLost(Caption());
     // From the last block before the loss to the device opened again, which
