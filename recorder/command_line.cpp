@@ -9,7 +9,6 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include <iterator>
 
 namespace {
 
