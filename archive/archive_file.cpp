@@ -1,5 +1,4 @@
 #include "archive.h"
-#include "timeline.h"
 
 #include <windows.h>
 
@@ -12,36 +11,50 @@ namespace {
 // holds nothing but foreign files of the same names.
 constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 
-HANDLE gFile = INVALID_HANDLE_VALUE;
-char gPath[PATH_SIZE];
+// The archive file open for writing, or none.
+HANDLE gArchiveFile = INVALID_HANDLE_VALUE;
+// The file being written, or the last one.
+char gArchivePath[PATH_SIZE];
+// The full file the recording last went on from at the 4 GB seam, and its length.
+char gSeamPath[PATH_SIZE];
+uint32_t gSeamLength;
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
-uint32_t gLength;
+uint32_t gArchiveLength;
+// The system's reasons for the last failed open and the last failed write.
 uint32_t gOpenError;
+uint32_t gWriteError;
 // What the header last written claims, and what the header last flushed to
 // the disk claims.
 uint32_t gWrittenClaim;
 uint32_t gFlushedClaim;
 
-bool HasRoomForBlock(uint32_t length) {
-    return uint64_t{length} + sizeof(StereoBlock) <= UINT32_MAX;
+bool HasRoomFor(uint32_t length, uint32_t bytes) {
+    return uint64_t{length} + bytes <= UINT32_MAX;
 }
 
 bool MoveTo(uint32_t offset) {
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
-    return SetFilePointerEx(gFile, distance, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(gArchiveFile, distance, nullptr, FILE_BEGIN) != 0;
 }
 
+// A write cut short without a reason of its own is a full disk.
 bool WriteAt(uint32_t offset, const void* data, DWORD size) {
     DWORD written = 0;
-    return MoveTo(offset) && WriteFile(gFile, data, size, &written, nullptr) && written == size;
+    if (MoveTo(offset) && WriteFile(gArchiveFile, data, size, &written, nullptr)) {
+        gWriteError = written == size ? ERROR_SUCCESS : ERROR_DISK_FULL;
+        return written == size;
+    }
+    gWriteError = GetLastError();
+    return false;
 }
 
 // Write-through is not honoured everywhere: a flush is what puts the writes
 // before it on the disk, and with them the header last written.
 bool Flush() {
-    if (!FlushFileBuffers(gFile)) {
+    if (!FlushFileBuffers(gArchiveFile)) {
+        gWriteError = GetLastError();
         return false;
     }
     gFlushedClaim = gWrittenClaim;
@@ -61,12 +74,12 @@ bool WriteHeader(uint32_t length) {
 }
 
 bool CutBack(uint32_t length) {
-    return MoveTo(length) && SetEndOfFile(gFile) && WriteHeader(length) && Flush();
+    return MoveTo(length) && SetEndOfFile(gArchiveFile) && WriteHeader(length) && Flush();
 }
 
 void CloseFile() {
-    CloseHandle(gFile);
-    gFile = INVALID_HANDLE_VALUE;
+    CloseHandle(gArchiveFile);
+    gArchiveFile = INVALID_HANDLE_VALUE;
 }
 
 // The first `length` bytes of a path, as Windows' file calls take it.
@@ -94,22 +107,22 @@ bool IsFolder(const char* path, uint32_t length) {
 
 // Takes an existing file if it is an archive of this kind at the rate given,
 // trimmed to its last whole frame; leaves it untouched otherwise.
-int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
+ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
     WavHeader found;
     DWORD got = 0;
     if (size < WAV_HEADER_SIZE || size > UINT32_MAX) {
         return ARCHIVE_NOT_WAV;
     }
-    if (!ReadFile(gFile, &found, WAV_HEADER_SIZE, &got, nullptr) || got != WAV_HEADER_SIZE) {
+    if (!ReadFile(gArchiveFile, &found, WAV_HEADER_SIZE, &got, nullptr) || got != WAV_HEADER_SIZE) {
         return ARCHIVE_CANNOT_OPEN;
     }
-    const int status = CheckWavHeader(found, rate);
+    const ArchiveResult status = CheckWavHeader(found, rate);
     if (status != ARCHIVE_OK) {
         foundRate = found.sampleRate;
         return status;
     }
-    const uint32_t whole = static_cast<uint32_t>(size - (size - WAV_HEADER_SIZE) % 4);
-    if (!HasRoomForBlock(whole)) {
+    const uint32_t whole = static_cast<uint32_t>(size - (size - WAV_HEADER_SIZE) % FRAME_BYTES);
+    if (!HasRoomFor(whole, sizeof(StereoBlock))) {
         return ARCHIVE_FULL;
     }
     gWavHeader = found;
@@ -117,34 +130,35 @@ int TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
     if (whole != size && !CutBack(whole)) {
         return ARCHIVE_WRITE_FAILED;
     }
-    gLength = whole;
+    gArchiveLength = whole;
     return ARCHIVE_OK;
 }
 
 // Opens the one file at path, or nothing and says why.
-int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
+ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     wchar_t wide[PATH_UNITS];
     if (!WidePath(path, wide)) {
         gOpenError = ERROR_FILENAME_EXCED_RANGE;
         return ARCHIVE_PATH_TOO_LONG;
     }
     // No sharing: nobody else reads or writes the archive while it is open.
-    gFile = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    gArchiveFile = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    gOpenError = gFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (gFile == INVALID_HANDLE_VALUE) {
+    gOpenError = gArchiveFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (gArchiveFile == INVALID_HANDLE_VALUE) {
         return ARCHIVE_CANNOT_OPEN;
     }
     LARGE_INTEGER size;
-    int status;
-    if (!GetFileSizeEx(gFile, &size)) {
+    ArchiveResult status;
+    if (!GetFileSizeEx(gArchiveFile, &size)) {
         status = ARCHIVE_CANNOT_OPEN;
     } else if (size.QuadPart == 0) {
         // A new archive has its header before any audio.
+        InitWavHeader();
         gWavHeader.sampleRate = rate;
-        gLength = WAV_HEADER_SIZE;
+        gArchiveLength = WAV_HEADER_SIZE;
         gFlushedClaim = 0;
-        status = WriteHeader(gLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
+        status = WriteHeader(gArchiveLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
     } else {
         status = TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate);
     }
@@ -154,11 +168,11 @@ int OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     return status;
 }
 
-// The first file after gPath in its sequence that is new, or an archive at
+// The first file after gArchivePath in its sequence that is new, or an archive at
 // the rate with room for a block. Any other file is passed over untouched.
-int OpenNextFile(uint32_t rate) {
-    char name[sizeof gPath];
-    memcpy(name, gPath, sizeof name);
+ArchiveResult OpenNextFile(uint32_t rate) {
+    char name[sizeof gArchivePath];
+    memcpy(name, gArchivePath, sizeof name);
     for (uint32_t tries = 0; tries < MOST_FILES_IN_SEQUENCE; tries++) {
         char next[sizeof name];
         wchar_t wide[PATH_UNITS];
@@ -169,7 +183,7 @@ int OpenNextFile(uint32_t rate) {
         const bool isNew = GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES;
         uint32_t foundRate = 0;
         if (OpenFile(name, rate, foundRate) == ARCHIVE_OK) {
-            memcpy(gPath, name, sizeof gPath);
+            memcpy(gArchivePath, name, sizeof gArchivePath);
             return ARCHIVE_NEXT_FILE;
         }
         if (isNew) {
@@ -186,23 +200,23 @@ bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]) {
            MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, static_cast<int>(PATH_UNITS)) > 0;
 }
 
-int OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
+ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     if (!PathFits(path)) {
         // Nothing is opened, and the last path stays as it was.
         gOpenError = ERROR_FILENAME_EXCED_RANGE;
         return ARCHIVE_PATH_TOO_LONG;
     }
-    strncpy(gPath, path, sizeof gPath - 1);
-    if (gPath[0] == '\0') {
+    strncpy(gArchivePath, path, sizeof gArchivePath - 1);
+    if (gArchivePath[0] == '\0') {
         return ARCHIVE_OK;
     }
     // Said at once, not after the first block. A folder that cannot be asked
     // is left for the open to report.
     uint64_t free = 0;
-    if (ArchiveFreeSpace(gPath, free) && free < sizeof(StereoBlock) + WAV_HEADER_SIZE) {
+    if (ArchiveFreeSpace(gArchivePath, free) && free < sizeof(StereoBlock) + WAV_HEADER_SIZE) {
         return ARCHIVE_NO_ROOM;
     }
-    const int status = OpenFile(gPath, rate, foundRate);
+    const ArchiveResult status = OpenFile(gArchivePath, rate, foundRate);
     return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
 }
 
@@ -210,54 +224,61 @@ uint32_t ArchiveOpenError() {
     return gOpenError;
 }
 
-int AppendBlock(const StereoBlock& block) {
-    if (gFile == INVALID_HANDLE_VALUE) {
+ArchiveResult AppendFrames(const StereoBlock& block, uint32_t frames) {
+    const uint32_t bytes = frames * FRAME_BYTES;
+    if (gArchiveFile == INVALID_HANDLE_VALUE || bytes == 0) {
         return ARCHIVE_OK;
     }
-    int moved = ARCHIVE_OK;
-    if (!HasRoomForBlock(gLength)) {
+    ArchiveResult moved = ARCHIVE_OK;
+    if (!HasRoomFor(gArchiveLength, bytes)) {
         // The full file's header claims all it holds once it is flushed; the
-        // block goes whole into the next file.
-        char full[sizeof gPath];
-        memcpy(full, gPath, sizeof full);
-        const uint32_t fullLength = gLength;
+        // audio goes whole into the next file.
+        memcpy(gSeamPath, gArchivePath, sizeof gSeamPath);
+        gSeamLength = gArchiveLength;
         Flush();
         CloseFile();
         moved = OpenNextFile(gWavHeader.sampleRate);
         if (moved != ARCHIVE_NEXT_FILE) {
-            gLength = fullLength; // where the recording ended
+            gArchiveLength = gSeamLength; // where the recording ended
             return moved;
         }
-        CarryTimeline(full, fullLength);
     }
-    const uint32_t before = gLength;
-    if (!WriteAt(before, &block, sizeof block) || !Flush() || !WriteHeader(before + sizeof block)) {
-        // Nothing half-written stays behind: back to the last whole block.
+    const uint32_t before = gArchiveLength;
+    if (!WriteAt(before, &block, bytes) || !Flush() || !WriteHeader(before + bytes)) {
+        // Nothing half-written stays behind: back to the last whole write.
+        const uint32_t why = gWriteError;
         CutBack(before);
+        gWriteError = why;
         return ARCHIVE_WRITE_FAILED;
     }
-    gLength = before + sizeof block;
+    gArchiveLength = before + bytes;
     return moved;
 }
 
+uint32_t ArchiveWriteError() {
+    return gWriteError;
+}
+
+const char* FullArchive(uint32_t& length) {
+    length = gSeamLength;
+    return gSeamPath;
+}
+
 uint32_t ArchivePosition() {
-    return gFile == INVALID_HANDLE_VALUE ? 0 : gLength;
+    return gArchiveFile == INVALID_HANDLE_VALUE ? 0 : gArchiveLength;
 }
 
 const char* ArchivePath() {
-    return gPath;
+    return gArchivePath;
 }
 
-int FinaliseArchive(uint32_t rate) {
-    if (gFile == INVALID_HANDLE_VALUE) {
+ArchiveResult FinaliseArchive() {
+    if (gArchiveFile == INVALID_HANDLE_VALUE) {
         // A recording that failed may have closed its file already.
-        EndTimeline(gLength);
         return ARCHIVE_OK;
     }
-    gWavHeader.sampleRate = rate;
-    const bool written = WriteHeader(gLength) && Flush();
+    const bool written = WriteHeader(gArchiveLength) && Flush();
     CloseFile();
-    EndTimeline(gLength);
     return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }
 
@@ -292,23 +313,14 @@ uint32_t MissingFolderLength(const char* path) {
     return firstMissing == 0 ? 0 : folder;
 }
 
-void CloseArchive() {
-    // The header written last describes every block appended.
-    if (gFile != INVALID_HANDLE_VALUE) {
-        Flush();
-        CloseFile();
-    }
-    EndTimeline(gLength);
-}
-
 void PauseArchive() {
-    if (gFile != INVALID_HANDLE_VALUE) {
+    if (gArchiveFile != INVALID_HANDLE_VALUE) {
         Flush();
     }
 }
 
 void ArchiveClaims(uint32_t& length, uint32_t& claimed) {
-    length = gLength;
+    length = gArchiveLength;
     claimed = gFlushedClaim;
 }
 

@@ -1,4 +1,6 @@
 // The lines of the timeline. Portable: no platform header.
+#include "timeline.h"
+
 #include "archive.h"
 
 #include <cinttypes>
@@ -6,6 +8,7 @@
 
 namespace {
 
+// The texts of FormatLocalTime and FormatLabel.
 char gTime[64];
 char gLine[1024];
 
@@ -80,8 +83,9 @@ const char* FormatLabel(const LabelFacts& facts) {
                  when);
         break;
     case LABEL_LOST_DEVICE:
-        snprintf(text, sizeof text, "Device lost: %u.%03u s lost from %s", lostSeconds, lostMs,
-                 when);
+        // A device plugged in elsewhere comes back under Windows' numbered name.
+        snprintf(text, sizeof text, "Device lost: %u.%03u s lost from %s%s%s", lostSeconds, lostMs,
+                 when, device[0] != '\0' ? ", back as " : "", device);
         break;
     case LABEL_GOES_ON:
         snprintf(text, sizeof text, "Recording goes on in %s %s", name, when);

@@ -1,8 +1,9 @@
 // The label file beside the archive: each label is written and flushed as
 // its event happens, after the audio it refers to, so that whatever stops
 // the program leaves a timeline that agrees with the archive.
-#include "archive.h"
 #include "timeline.h"
+
+#include "archive.h"
 
 #include <windows.h>
 
@@ -13,12 +14,17 @@ namespace {
 // Enough of a label file's start and end to know it and to find its last line.
 constexpr DWORD LOOK_SIZE = 1024;
 
+// The label file open for writing, or none.
 HANDLE gLabels = INVALID_HANDLE_VALUE;
-int gState = TIMELINE_OFF;
+// How the timeline of the recording under way stands.
+TimelineStatus gTimeline = TIMELINE_OFF;
 // The label file's length: whole lines only.
 uint32_t gLabelsLength;
-uint32_t gRate;
-char gDevice[256];
+// The recording's rate, which turns archive lengths into label times.
+uint32_t gLabelsRate;
+// The recording's device, for the labels of its start and of the seam.
+char gLabelsDevice[256];
+// A look at the start or the end of an existing label file.
 char gLook[LOOK_SIZE];
 
 // The local clock `agoMs` ago, and its offset from UTC at that moment.
@@ -83,7 +89,7 @@ const char* LastLineEnd(const char* end) {
 // line stands within the archive's audio; what a write cut short left after
 // that line is dropped. Anything else is some other file, or the labels of
 // some other archive, and is left as it is.
-int TakeLabels(uint64_t size, uint32_t archiveLength) {
+TimelineStatus TakeLabels(uint64_t size, uint32_t archiveLength) {
     gLabelsLength = 0;
     if (size == 0) {
         return TIMELINE_KEPT;
@@ -111,7 +117,7 @@ int TakeLabels(uint64_t size, uint32_t archiveLength) {
         return TIMELINE_FOREIGN;
     }
     const char* lastLine = before == nullptr ? gLook : before + 1;
-    const uint64_t audio = FramesToMicroseconds((archiveLength - WAV_HEADER_SIZE) / 4, gRate);
+    const uint64_t audio = FramesToMicroseconds((archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, gLabelsRate);
     if (!ParseLabelStart(lastLine, static_cast<uint32_t>(lastEnd - lastLine), start) ||
         start > audio) {
         return TIMELINE_FOREIGN;
@@ -126,7 +132,7 @@ int TakeLabels(uint64_t size, uint32_t archiveLength) {
 
 // Opens the label file beside the archive at `archivePath`, which is
 // `archiveLength` bytes long.
-int OpenLabels(const char* archivePath, uint32_t archiveLength) {
+TimelineStatus OpenLabels(const char* archivePath, uint32_t archiveLength) {
     char name[PATH_SIZE];
     wchar_t wide[PATH_UNITS];
     if (!LabelFileName(archivePath, name, sizeof name) || !WidePath(name, wide)) {
@@ -139,7 +145,7 @@ int OpenLabels(const char* archivePath, uint32_t archiveLength) {
         return TIMELINE_FAILED;
     }
     LARGE_INTEGER size;
-    const int state = GetFileSizeEx(gLabels, &size)
+    const TimelineStatus state = GetFileSizeEx(gLabels, &size)
                           ? TakeLabels(static_cast<uint64_t>(size.QuadPart), archiveLength)
                           : TIMELINE_FAILED;
     if (state != TIMELINE_KEPT) {
@@ -152,7 +158,7 @@ int OpenLabels(const char* archivePath, uint32_t archiveLength) {
 // taken back, and the timeline given up: later labels without it would
 // mislead.
 void WriteLabel(const LabelFacts& facts) {
-    if (gState != TIMELINE_KEPT) {
+    if (gTimeline != TIMELINE_KEPT) {
         return;
     }
     const char* line = FormatLabel(facts);
@@ -167,63 +173,64 @@ void WriteLabel(const LabelFacts& facts) {
         SetEndOfFile(gLabels);
     }
     CloseLabels();
-    gState = TIMELINE_FAILED;
+    gTimeline = TIMELINE_FAILED;
 }
 
-LabelFacts FactsAt(int kind, uint32_t archiveLength, uint32_t agoMs) {
-    return {kind,   (archiveLength - WAV_HEADER_SIZE) / 4, gRate, ClockTime(agoMs), 0, gDevice,
+LabelFacts FactsAt(LabelKind kind, uint32_t archiveLength, uint32_t agoMs) {
+    return {kind,   (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, gLabelsRate, ClockTime(agoMs), 0, gLabelsDevice,
             nullptr};
 }
 
 } // namespace
 
-void StartTimeline(const char* device) {
+void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rate,
+                   const char* device) {
     CloseLabels();
-    gState = TIMELINE_OFF;
-    const uint32_t length = ArchivePosition();
-    if (length < WAV_HEADER_SIZE) {
+    gTimeline = TIMELINE_OFF;
+    if (archiveLength < WAV_HEADER_SIZE) {
         return; // nothing is stored
     }
-    strncpy(gDevice, device, sizeof gDevice - 1);
-    gRate = gWavHeader.sampleRate;
-    gState = OpenLabels(ArchivePath(), length);
-    WriteLabel(FactsAt(LABEL_START, length, 0));
+    strncpy(gLabelsDevice, device, sizeof gLabelsDevice - 1);
+    gLabelsRate = rate;
+    gTimeline = OpenLabels(archivePath, archiveLength);
+    WriteLabel(FactsAt(LABEL_START, archiveLength, 0));
 }
 
-void LabelLoss(int kind, uint32_t lostMs, uint32_t beganAt) {
-    const uint32_t length = ArchivePosition();
-    if (length < WAV_HEADER_SIZE) {
+void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t agoMs,
+               const char* backAs) {
+    if (archiveLength < WAV_HEADER_SIZE) {
         return;
     }
-    LabelFacts facts = FactsAt(kind, length, GetTickCount() - beganAt);
+    LabelFacts facts = FactsAt(kind, archiveLength, agoMs);
     facts.lostMs = lostMs;
+    facts.device = backAs;
     WriteLabel(facts);
 }
 
-int TimelineState() {
-    return gState;
+TimelineStatus TimelineState() {
+    return gTimeline;
 }
 
-void EndTimeline(uint32_t length) {
-    if (length >= WAV_HEADER_SIZE) {
-        WriteLabel(FactsAt(LABEL_STOP, length, 0));
+void EndTimeline(uint32_t archiveLength) {
+    if (archiveLength >= WAV_HEADER_SIZE) {
+        WriteLabel(FactsAt(LABEL_STOP, archiveLength, 0));
     }
     CloseLabels();
-    gState = TIMELINE_OFF;
+    gTimeline = TIMELINE_OFF;
 }
 
-void CarryTimeline(const char* fullPath, uint32_t fullLength) {
-    if (gState == TIMELINE_OFF) {
+void CarryTimeline(const char* fullPath, uint32_t fullLength, const char* nextPath,
+                   uint32_t nextLength) {
+    if (gTimeline == TIMELINE_OFF) {
         return;
     }
     LabelFacts goesOn = FactsAt(LABEL_GOES_ON, fullLength, 0);
-    goesOn.name = ArchivePath();
+    goesOn.name = nextPath;
     WriteLabel(goesOn);
     CloseLabels();
     // The next file gets a timeline of its own even if the full one had none.
-    const uint32_t length = ArchivePosition();
-    gState = OpenLabels(ArchivePath(), length);
-    LabelFacts continued = FactsAt(LABEL_CONTINUED, length, 0);
+    gTimeline = OpenLabels(nextPath, nextLength);
+    LabelFacts continued = FactsAt(LABEL_CONTINUED, nextLength, 0);
     continued.name = fullPath;
     WriteLabel(continued);
 }

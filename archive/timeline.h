@@ -1,12 +1,91 @@
-// Between the archive file and its timeline, inside the archive module.
+// The timeline: the label file beside the archive, which marks where each
+// recording starts and stops and where audio went missing.
 #pragma once
 
 #include <cstdint>
 
-// The archive's writing ends at `length` (Stop or Close): labels the stop and
+// The label file beside an archive: output.wav (any case of .wav) gets
+// output.labels.txt; any other name gets .labels.txt added, so that
+// output.raw becomes output.raw.labels.txt. False if it would not fit in
+// `size` characters with its terminator.
+bool LabelFileName(const char* archivePath, char* name, uint32_t size);
+
+// The timeline is a label file of tab-separated lines, "start<TAB>end<TAB>text"
+// with the start and end in seconds from the start of the file's audio (six
+// decimals, a dot whatever the locale), as audio editors import label tracks.
+
+// A moment on the local clock, and that clock's offset east of UTC.
+struct LocalTime {
+    uint16_t year;
+    uint16_t month;
+    uint16_t day;
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    int32_t offsetMinutes;
+};
+
+// What a label marks.
+enum LabelKind {
+    LABEL_START,       // a recording began: its rate and device
+    LABEL_STOP,        // a recording ended
+    LABEL_GAP,         // audio lost while the window was held up
+    LABEL_STALL,       // the device delivered nothing for a while
+    LABEL_LOST_DEVICE, // the device was gone for a while; `device` if it came back renamed
+    LABEL_GOES_ON,     // the end of a full file: the recording goes on in `name`
+    LABEL_CONTINUED,   // the start of the next file: it came from `name`
+};
+
+struct LabelFacts {
+    LabelKind kind;
+    uint32_t frames; // where, counted from the start of the file's audio
+    uint32_t rate;
+    LocalTime when; // the start, stop, seam, or the moment the loss began
+    uint32_t lostMs;
+    const char* device; // start and continued; a lost device's new name
+    const char* name;   // the other file of a seam; only its own name is told
+};
+
+// Text for the label file, each in one shared buffer, valid until the next call.
+const char* FormatLocalTime(const LocalTime& time);
+// One whole label line with its line end: a point label, start and end alike.
+const char* FormatLabel(const LabelFacts& facts);
+// The start, in microseconds, of a label line of `length` characters (without
+// its line end); false if it is not a label line.
+bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);
+// Frames as microseconds, rounded to the nearest: a label's start times the
+// rate, rounded, gives its frame back.
+uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);
+
+
+// The label file of the archive being written. It never stops a recording:
+// a label file that cannot be written is given up until the next Start, and
+// one that is not a label file is left untouched. Each label is written and
+// flushed as its event happens, after the audio it refers to, at the
+// archive's length given (bytes, its header included).
+enum TimelineStatus {
+    TIMELINE_OFF,     // no recording, or one that stores nothing
+    TIMELINE_KEPT,    // each label is on the disk as it happens
+    TIMELINE_FAILED,  // the label file cannot be written
+    TIMELINE_FOREIGN, // a file of the label file's name is something else
+};
+
+// Opens the label file beside the archive at `archivePath`, `archiveLength`
+// long, and labels the start of a recording at `rate` on `device` (UTF-8).
+void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rate,
+                   const char* device);
+// Labels `lostMs` of audio that never reached the archive (LABEL_GAP,
+// LABEL_STALL, LABEL_LOST_DEVICE) where it would have been; the loss began
+// `agoMs` ago. A lost device that came back under another name has it in
+// `backAs`.
+void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t agoMs,
+               const char* backAs);
+// The archive's writing ends (Stop, Close, log-off): labels the stop and
 // closes the label file.
-void EndTimeline(uint32_t length);
+void EndTimeline(uint32_t archiveLength);
 // The recording went on from the full file `fullPath`, ending at
-// `fullLength`, into the file now open: the one's last label and the other's
-// first tell where.
-void CarryTimeline(const char* fullPath, uint32_t fullLength);
+// `fullLength`, into `nextPath`: the one's last label and the other's first
+// tell where.
+void CarryTimeline(const char* fullPath, uint32_t fullLength, const char* nextPath,
+                   uint32_t nextLength);
+TimelineStatus TimelineState();

@@ -12,7 +12,7 @@ void InitWavHeader() {
     gWavHeader.formatCode = 1;
     gWavHeader.channels = 2;
     gWavHeader.sampleRate = 44100;
-    gWavHeader.byteRate = 44100 * 4;
+    gWavHeader.byteRate = 44100 * FRAME_BYTES;
     gWavHeader.blockAlign = 4;
     gWavHeader.bitsPerSample = 16;
     memcpy(gWavHeader.dataTag, "data", 4);
@@ -21,12 +21,12 @@ void InitWavHeader() {
 void StampWavHeader(uint32_t rate, uint32_t fileLength) {
     gWavHeader.channels = 2;
     gWavHeader.sampleRate = rate;
-    gWavHeader.byteRate = rate * 4;
+    gWavHeader.byteRate = rate * FRAME_BYTES;
     gWavHeader.dataSize = fileLength - WAV_HEADER_SIZE;
     gWavHeader.riffSize = fileLength - 8;
 }
 
-int CheckWavHeader(const WavHeader& found, uint32_t rate) {
+ArchiveResult CheckWavHeader(const WavHeader& found, uint32_t rate) {
     const bool ours = memcmp(found.riffTag, "RIFF", 4) == 0 &&
                       memcmp(found.waveTag, "WAVE", 4) == 0 &&
                       memcmp(found.formatTag, "fmt ", 4) == 0 && found.formatSize == 16 &&

@@ -4,55 +4,34 @@
 
 #include <cstring>
 
-HWND gRecorderWindow;
-HINSTANCE gInstance;
 StereoBlock gWorkBlock;
 
 namespace {
 
-constexpr int BUFFER_COUNT = 4;
-// How often a lost device is tried again.
-constexpr DWORD REOPEN_INTERVAL_MS = 2000;
-// A silent device is lost once the whole ring is overdue, and three seconds
-// more: a device that is merely slow, or a busy system, gives back at least
-// one of four queued buffers in that time. Three block periods already raise
-// the stall alarm, so the loss comes after it.
-constexpr DWORD LOSS_MARGIN_MS = 3000;
+constexpr int RING_SIZE = 4;
 
+// The format asked of the device.
 WAVEFORMATEX gFormat;
+// The device open, or null; a handle whose close was refused stays here.
 HWAVEIN gDevice;
 // Storage n and header n belong together; header n carries tag n + 1.
-StereoBlock gStorage[BUFFER_COUNT];
-WAVEHDR gHeader[BUFFER_COUNT];
+StereoBlock gStorage[RING_SIZE];
+WAVEHDR gHeader[RING_SIZE];
+// The buffers the device has, or has handed back unseen, in the order they
+// were queued: the device fills and hands them back in that order.
+int gQueued[RING_SIZE];
+int gQueuedCount;
+// Where the window's block-ready messages are dropped when the device closes.
+HWND gNotified;
 
-GapReport gGaps;
-// The ring ran dry after buffer n was filled, until gDryEnd[n]; how long is
-// known once n's message, and with it the time n was filled, is handled.
-bool gDryAfter[BUFFER_COUNT];
-DWORD gDryEnd[BUFFER_COUNT];
-
-// The device of the recording, found again by name whenever it is opened.
-DeviceChoice gChoice;
-DWORD gLossMs;
-// When the last full block was filled, and when one was last handled: a
-// window held up does not make the device look silent.
-DWORD gFilledAt;
-DWORD gHandledAt;
-// From a loss (or an awaited start) until the first block of the device
-// opened again. gLostSince is when the audio stopped; gOpenedAt is when the
-// device opened again, which ends the audio lost, or 0 while it is closed.
-bool gLost;
-bool gAwaited;
-DWORD gLostSince;
-DWORD gOpenedAt;
-DWORD gNextTry;
-
-// On the driver's thread: it only posts, so nothing here needs a lock. Every
-// buffer is posted, full or not; the window decides what a short one means.
-void CALLBACK CaptureCallback(HWAVEIN, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR) {
+// On the driver's thread: it only posts, to the window the device was opened
+// for, so nothing here needs a lock. Every buffer is posted, full or not; the
+// recording decides what a short one means.
+void CALLBACK CaptureCallback(HWAVEIN, UINT message, DWORD_PTR window, DWORD_PTR param1,
+                              DWORD_PTR) {
     if (message == WIM_DATA) {
         const WAVEHDR* header = reinterpret_cast<const WAVEHDR*>(param1);
-        PostMessageA(gRecorderWindow, WM_USER, BLOCK_READY_MARK,
+        PostMessageA(reinterpret_cast<HWND>(window), WM_USER, BLOCK_READY_MARK,
                      static_cast<LPARAM>(header->dwUser));
     }
 }
@@ -62,142 +41,27 @@ bool AtDevice(int n) {
     return (static_cast<volatile DWORD&>(gHeader[n].dwFlags) & WHDR_INQUEUE) != 0;
 }
 
-bool RingIsDry() {
-    for (int n = 0; n < BUFFER_COUNT; n++) {
-        if (AtDevice(n)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool DryPeriodOpen() {
-    for (bool awaited : gDryAfter) {
-        if (awaited) {
+// Takes buffer n out of the queue order: false if it is not in it.
+bool Unqueue(int n) {
+    for (int at = 0; at < gQueuedCount; at++) {
+        if (gQueued[at] == n) {
+            memmove(&gQueued[at], &gQueued[at + 1], (gQueuedCount - at - 1) * sizeof gQueued[0]);
+            gQueuedCount--;
             return true;
         }
     }
     return false;
 }
 
-// Buffer n has just gone back to a device that had none: the ring ran dry
-// when the buffer filled last before it, the one before n in the ring, did.
-void NoteDryRing(int n) {
-    const int last = (n + BUFFER_COUNT - 1) % BUFFER_COUNT;
-    // Running dry again before the first dry spell is measured is the same
-    // hold-up, not another gap.
-    if (!DryPeriodOpen()) {
-        gGaps.gaps++;
-    }
-    gDryAfter[last] = true;
-    gDryEnd[last] = GetTickCount();
-}
-
-void NoteLostAudio(DWORD bytes) {
-    gGaps.gaps++;
-    gGaps.measured++;
-    gGaps.lostMs += static_cast<uint32_t>(uint64_t{bytes} * 1000 / gFormat.nAvgBytesPerSec);
-}
-
-void NoteLoss(DWORD end) {
-    gGaps.gaps++;
-    gGaps.measured++;
-    const LONG lost = static_cast<LONG>(end - gLostSince);
-    gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
-}
-
-// Block-ready messages of a device that is closed name buffers that are no
-// longer its own.
-void DropBlockMessages() {
-    MSG stale;
-    while (PeekMessageA(&stale, gRecorderWindow, WM_USER, WM_USER, PM_REMOVE)) {
-    }
-}
-
-// Whatever the device's state, it gives every buffer back and lets go. A
-// lost device does so at once.
-void CloseDevice() {
-    if (gDevice != nullptr) {
-        waveInReset(gDevice);
-        for (WAVEHDR& header : gHeader) {
-            waveInUnprepareHeader(gDevice, &header, sizeof header);
-        }
-        waveInClose(gDevice);
-        gDevice = nullptr;
-    }
-    DropBlockMessages();
+void Copy(int n, uint32_t& bytes) {
+    bytes = gHeader[n].dwBytesRecorded;
+    bytes = bytes < sizeof gWorkBlock ? bytes : sizeof gWorkBlock;
+    memcpy(&gWorkBlock, &gStorage[n], bytes);
 }
 
 bool MeansAbsent(MMRESULT result) {
     return result == MMSYSERR_BADDEVICEID || result == MMSYSERR_NODRIVER ||
            result == MMSYSERR_NOTENABLED;
-}
-
-// Opens the chosen device with four fresh buffers queued and running.
-int OpenDevice() {
-    DeviceList devices;
-    ReadDeviceNames(devices);
-    const int position = FindDevice(devices, gChoice);
-    if (position == DEVICE_ABSENT) {
-        return CAPTURE_ABSENT;
-    }
-    memset(gHeader, 0, sizeof gHeader);
-    memset(gDryAfter, 0, sizeof gDryAfter);
-    const MMRESULT opened = waveInOpen(&gDevice, static_cast<UINT>(position), &gFormat,
-                                       reinterpret_cast<DWORD_PTR>(CaptureCallback),
-                                       reinterpret_cast<DWORD_PTR>(gInstance), CALLBACK_FUNCTION);
-    if (opened != MMSYSERR_NOERROR) {
-        gDevice = nullptr;
-        return MeansAbsent(opened) ? CAPTURE_ABSENT : CAPTURE_FAILED;
-    }
-    MMRESULT failed = MMSYSERR_NOERROR;
-    for (int n = 0; n < BUFFER_COUNT; n++) {
-        gHeader[n].lpData = reinterpret_cast<LPSTR>(&gStorage[n]);
-        gHeader[n].dwBufferLength = sizeof(StereoBlock);
-        gHeader[n].dwUser = static_cast<DWORD_PTR>(n + 1);
-        failed |= waveInPrepareHeader(gDevice, &gHeader[n], sizeof(WAVEHDR));
-    }
-    for (WAVEHDR& header : gHeader) {
-        failed |= waveInAddBuffer(gDevice, &header, sizeof header);
-    }
-    failed |= waveInStart(gDevice);
-    if (failed != MMSYSERR_NOERROR) {
-        CloseDevice();
-        return CAPTURE_FAILED;
-    }
-    gHandledAt = GetTickCount();
-    return CAPTURE_STARTED;
-}
-
-// The system stays awake while a recording is under way, lost device or not;
-// the display may sleep.
-void KeepSystemAwake(bool awake) {
-    SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
-}
-
-void BeginRecording(const DeviceChoice& device, uint32_t rate) {
-    memset(&gFormat, 0, sizeof gFormat);
-    gFormat.wFormatTag = WAVE_FORMAT_PCM;
-    gFormat.nChannels = 2;
-    gFormat.nSamplesPerSec = rate;
-    gFormat.nAvgBytesPerSec = rate * 4;
-    gFormat.nBlockAlign = 4;
-    gFormat.wBitsPerSample = 16;
-    gChoice = device;
-    gGaps = {};
-    gLost = false;
-    gAwaited = false;
-    gLossMs = static_cast<DWORD>(uint64_t{BUFFER_COUNT} * FRAMES_PER_BLOCK * 1000 / rate) +
-              LOSS_MARGIN_MS;
-}
-
-void MarkLost(DWORD now) {
-    if (!gLost) {
-        gLost = true;
-        gLostSince = gFilledAt;
-        gOpenedAt = 0;
-        gNextTry = now;
-    }
 }
 
 } // namespace
@@ -219,121 +83,134 @@ void ReadDeviceNames(DeviceList& list) {
     }
 }
 
-int StartCapture(const DeviceChoice& device, uint32_t rate) {
-    BeginRecording(device, rate);
-    const int result = OpenDevice();
-    if (result == CAPTURE_STARTED) {
-        gFilledAt = GetTickCount();
-        KeepSystemAwake(true);
+OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lost,
+                       const char*& renamedTo) {
+    static DeviceList devices;
+    renamedTo = nullptr;
+    // The buffers of a handle that would not close may still be filled.
+    if (gDevice != nullptr && CloseCapture() == CLOSE_REFUSED) {
+        return OPEN_REFUSED;
     }
-    return result;
+    ReadDeviceNames(devices);
+    bool renamed = false;
+    const int position =
+        lost ? FindLostDevice(devices, device, renamed) : FindDevice(devices, device);
+    if (position == DEVICE_ABSENT) {
+        return OPEN_ABSENT;
+    }
+    memset(&gFormat, 0, sizeof gFormat);
+    gFormat.wFormatTag = WAVE_FORMAT_PCM;
+    gFormat.nChannels = 2;
+    gFormat.nSamplesPerSec = rate;
+    gFormat.nAvgBytesPerSec = rate * FRAME_BYTES;
+    gFormat.nBlockAlign = FRAME_BYTES;
+    gFormat.wBitsPerSample = 16;
+    memset(gHeader, 0, sizeof gHeader);
+    gQueuedCount = 0;
+    gNotified = window;
+    const MMRESULT opened =
+        waveInOpen(&gDevice, static_cast<UINT>(position), &gFormat,
+                   reinterpret_cast<DWORD_PTR>(CaptureCallback),
+                   reinterpret_cast<DWORD_PTR>(window), CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        gDevice = nullptr;
+        return MeansAbsent(opened) ? OPEN_ABSENT : OPEN_REFUSED;
+    }
+    MMRESULT failed = MMSYSERR_NOERROR;
+    for (int n = 0; n < RING_SIZE; n++) {
+        gHeader[n].lpData = reinterpret_cast<LPSTR>(&gStorage[n]);
+        gHeader[n].dwBufferLength = sizeof(StereoBlock);
+        gHeader[n].dwUser = static_cast<DWORD_PTR>(n + 1);
+        failed |= waveInPrepareHeader(gDevice, &gHeader[n], sizeof(WAVEHDR));
+    }
+    for (int n = 0; n < RING_SIZE; n++) {
+        const MMRESULT added = waveInAddBuffer(gDevice, &gHeader[n], sizeof(WAVEHDR));
+        failed |= added;
+        if (added == MMSYSERR_NOERROR) {
+            gQueued[gQueuedCount++] = n;
+        }
+    }
+    failed |= waveInStart(gDevice);
+    if (failed != MMSYSERR_NOERROR) {
+        ResetCapture();
+        // What a device that failed to start handed back is nothing recorded.
+        gQueuedCount = 0;
+        CloseCapture();
+        return OPEN_REFUSED;
+    }
+    // Taken up again under Windows' numbered name, it is known by it now.
+    device = ChoiceAt(devices, position);
+    renamedTo = renamed ? device.name : nullptr;
+    return OPEN_STARTED;
 }
 
-void AwaitDevice(const DeviceChoice& device, uint32_t rate) {
-    BeginRecording(device, rate);
-    gFilledAt = GetTickCount();
-    MarkLost(gFilledAt);
-    gAwaited = true;
-    KeepSystemAwake(true);
-}
-
-int RequeueBuffer(LPARAM tag, DWORD postedAt) {
-    if (tag < 1 || tag > BUFFER_COUNT || gDevice == nullptr) {
-        return CAPTURE_NOTHING;
+bool TakeBuffer(LPARAM tag, uint32_t& bytes) {
+    bytes = 0;
+    if (tag < 1 || tag > RING_SIZE || gDevice == nullptr) {
+        return false;
     }
     const int n = static_cast<int>(tag - 1);
     // A buffer still at the device has no message of its own waiting.
-    if (AtDevice(n)) {
-        return CAPTURE_NOTHING;
+    if (AtDevice(n) || !Unqueue(n)) {
+        return false;
     }
-    if (gDryAfter[n]) {
-        const LONG lost = static_cast<LONG>(gDryEnd[n] - postedAt);
-        gGaps.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
-        gDryAfter[n] = false;
-        gGaps.measured += DryPeriodOpen() ? 0 : 1;
+    Copy(n, bytes);
+    return true;
+}
+
+bool RequeueBuffer(LPARAM tag, bool& ringWasDry) {
+    const int n = static_cast<int>(tag - 1);
+    ringWasDry = true;
+    for (int other = 0; other < RING_SIZE; other++) {
+        ringWasDry = ringWasDry && !AtDevice(other);
     }
-    const DWORD recorded = gHeader[n].dwBytesRecorded;
-    if (recorded == sizeof gWorkBlock) {
-        // Copied out before the buffer goes back to the device.
-        memcpy(&gWorkBlock, &gStorage[n], sizeof gWorkBlock);
-        gFilledAt = postedAt;
-        gHandledAt = GetTickCount();
-        if (gLost && gOpenedAt != 0) {
-            // The device opened again delivers: the audio was lost from the
-            // last block before the loss until it opened.
-            if (!gAwaited) {
-                NoteLoss(gOpenedAt);
-            }
-            gLost = false;
-            gAwaited = false;
-        }
-    } else if (recorded > 0) {
-        // Only whole blocks are stored: what a short buffer held is lost.
-        NoteLostAudio(recorded);
-    }
-    const bool dry = RingIsDry();
+    gHeader[n].dwBytesRecorded = 0;
     if (waveInAddBuffer(gDevice, &gHeader[n], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-        // Blocks the device filled before are still taken as their messages
-        // come; the device is opened again on the next watch.
-        MarkLost(GetTickCount());
-    } else if (dry) {
-        NoteDryRing(n);
+        return false;
     }
-    return recorded == sizeof gWorkBlock ? CAPTURE_BLOCK : CAPTURE_NOTHING;
+    gQueued[gQueuedCount++] = n;
+    return true;
 }
 
-int WatchCapture(DWORD now) {
-    if (!gLost) {
-        if (gDevice == nullptr || now - gHandledAt < gLossMs) {
-            return CAPTURE_RUNNING;
-        }
-        MarkLost(now);
+void ResetCapture() {
+    if (gDevice != nullptr) {
+        waveInReset(gDevice);
     }
-    // A device opened again is given as long to deliver as a running one.
-    const bool due =
-        gOpenedAt == 0 ? static_cast<LONG>(now - gNextTry) >= 0 : now - gHandledAt >= gLossMs;
-    if (due) {
-        CloseDevice();
-        gOpenedAt = 0;
-        if (OpenDevice() == CAPTURE_STARTED) {
-            gOpenedAt = GetTickCount();
-        } else {
-            gNextTry = now + REOPEN_INTERVAL_MS;
+}
+
+bool TakeDrainedBuffer(int& tag, uint32_t& bytes) {
+    while (gQueuedCount > 0) {
+        const int n = gQueued[0];
+        Unqueue(n);
+        // One the reset did not hand back is nothing to take.
+        if (!AtDevice(n)) {
+            tag = n + 1;
+            Copy(n, bytes);
+            return true;
         }
     }
-    return CaptureState();
+    return false;
 }
 
-int CaptureState() {
-    if (!gLost) {
-        return CAPTURE_RUNNING;
+CloseResult CloseCapture() {
+    if (gDevice != nullptr) {
+        waveInReset(gDevice);
+        for (WAVEHDR& header : gHeader) {
+            waveInUnprepareHeader(gDevice, &header, sizeof header);
+        }
+        if (waveInClose(gDevice) != MMSYSERR_NOERROR) {
+            return CLOSE_REFUSED;
+        }
+        gDevice = nullptr;
+        gQueuedCount = 0;
     }
-    return gAwaited ? CAPTURE_WAITING : CAPTURE_LOST;
-}
-
-DWORD CaptureLostSince() {
-    return gLostSince;
-}
-
-const char* CaptureDeviceName() {
-    return gChoice.name;
-}
-
-const GapReport& CaptureGaps() {
-    return gGaps;
-}
-
-void StopCapture() {
-    CloseDevice();
-    if (gLost && !gAwaited) {
-        NoteLoss(GetTickCount());
+    MSG stale;
+    while (gNotified != nullptr &&
+           PeekMessageA(&stale, gNotified, WM_USER, WM_USER, PM_REMOVE)) {
     }
-    gLost = false;
-    gAwaited = false;
-    KeepSystemAwake(false);
+    return CLOSE_DONE;
 }
 
-// A failed start leaves nothing open; this ends what it began.
-void AbandonCapture() {
-    StopCapture();
+void KeepSystemAwake(bool awake) {
+    SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
 }

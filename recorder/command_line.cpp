@@ -6,9 +6,7 @@
 #include "recorder.h"
 #include "window_text.h"
 
-#include <mmsystem.h>
 #include <shellapi.h>
-
 
 namespace {
 
@@ -18,26 +16,29 @@ namespace {
 constexpr int LONGEST_COMMAND_LINE = 32767;
 constexpr int MOST_ARGUMENTS = LONGEST_COMMAND_LINE / 2 + 1;
 
+// The arguments in UTF-8, one after another, and where each begins.
 char gArgumentText[3 * LONGEST_COMMAND_LINE + MOST_ARGUMENTS];
 const char* gArguments[MOST_ARGUMENTS];
+// What they ask for.
 StartOptions gOptions;
-wchar_t gPath[PATH_UNITS];
-wchar_t gFullPath[PATH_UNITS];
-char gFullPathText[PATH_SIZE];
+// The file named, as given and in full, for the file field.
+wchar_t gGivenPath[PATH_UNITS];
+wchar_t gFullGivenPath[PATH_UNITS];
+char gFullGivenText[PATH_SIZE];
 
 // The field shows the full path, so that the window says where a relative
 // name went (a scheduled task starts in a folder of the system's choosing).
 // A path too long for that is shown as given, for Start to refuse.
 void ShowPath(HWND window, const char* path) {
     const DWORD length =
-        WidePath(path, gPath) ? GetFullPathNameW(gPath, PATH_UNITS, gFullPath, nullptr) : 0;
+        WidePath(path, gGivenPath) ? GetFullPathNameW(gGivenPath, PATH_UNITS, gFullGivenPath, nullptr) : 0;
     if (length == 0 || length >= PATH_UNITS ||
-        WideCharToMultiByte(CP_UTF8, 0, gFullPath, -1, gFullPathText, sizeof gFullPathText, nullptr,
+        WideCharToMultiByte(CP_UTF8, 0, gFullGivenPath, -1, gFullGivenText, sizeof gFullGivenText, nullptr,
                             nullptr) == 0) {
         ShowItemText(window, ID_FILE_NAME, path);
         return;
     }
-    ShowItemText(window, ID_FILE_NAME, gFullPathText);
+    ShowItemText(window, ID_FILE_NAME, gFullGivenText);
 }
 
 } // namespace
@@ -77,11 +78,14 @@ bool ReadCommandLine(int& exitCode) {
 
 bool ApplyCommandLine(HWND window) {
     // With /start an absent device is waited for (it may not be up yet at
-    // log-on); a name longer than WinMM gives any device never comes.
+    // log-on), as WinMM will name it.
     const char* device = gOptions.device;
-    if (device && !ChooseDevice(window, device) &&
-        (!gOptions.start || Utf16Length(device) >= MAXPNAMELEN)) {
-        ShowMessage(nullptr, NoDeviceError(device), MB_OK | MB_ICONERROR);
+    const TypedNameMatch match = device ? ChooseDevice(window, device) : TYPED_NAME_FOUND;
+    if (match == TYPED_NAME_AMBIGUOUS || (match == TYPED_NAME_ABSENT && !gOptions.start)) {
+        const bool longName = Utf16Length(device) > DEVICE_NAME_UNITS;
+        ShowMessage(nullptr,
+                    NoDeviceError(device, longName ? LongNameRefusal(device, match) : nullptr),
+                    MB_OK | MB_ICONERROR);
         return false;
     }
     if (gOptions.rate != 0) {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// What the list shows, entry for entry, and the device last chosen in it.
+// What the list shows, entry for entry.
 DeviceList gShown;
+// The device last chosen in it, kept while it is absent.
 DeviceChoice gChosen;
 
 LRESULT Selected(HWND window) {
@@ -47,14 +48,21 @@ DeviceChoice ChosenDevice(HWND window) {
     return gChosen;
 }
 
-bool ChooseDevice(HWND window, const char* name) {
-    if (strlen(name) >= sizeof gChosen.name) {
-        return false;
+TypedNameMatch ChooseDevice(HWND window, const char* typed) {
+    ReadDeviceNames(gShown);
+    char name[DEVICE_NAME_SIZE];
+    const TypedNameMatch match = MatchTypedName(gShown, typed, name);
+    if (match == TYPED_NAME_AMBIGUOUS) {
+        return match;
     }
     // Nothing selected, so that listing keeps this choice, not the selection's.
     SendDlgItemMessageW(window, ID_DEVICE_LIST, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     gChosen = {};
     strcpy(gChosen.name, name);
     ListDevices(window);
-    return Selected(window) >= 0;
+    return match;
+}
+
+const char* LongNameRefusal(const char* typed, TypedNameMatch match) {
+    return FormatLongNameRefusal(gShown, typed, match);
 }

@@ -12,7 +12,10 @@
 void ListDevices(HWND window);
 // The device chosen in the list, or the one chosen last while it is absent.
 DeviceChoice ChosenDevice(HWND window);
-// Chooses the (first) device of this name, as if it were picked in the list,
-// whether or not it is there now; false while it is absent. A name too long
-// for any device chooses nothing.
-bool ChooseDevice(HWND window, const char* name);
+// Chooses the (first) device of a name given on the command line, as if it
+// were picked in the list, whether or not it is there now. A name longer
+// than WinMM gives is taken as WinMM names it (MatchTypedName); one that
+// names several devices so chooses nothing.
+TypedNameMatch ChooseDevice(HWND window, const char* typed);
+// Why a name longer than WinMM gives chooses nothing, naming the devices there.
+const char* LongNameRefusal(const char* typed, TypedNameMatch match);

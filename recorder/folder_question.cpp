@@ -7,7 +7,7 @@
 
 namespace {
 
-char gText[PATH_SIZE + 512];
+char gQuestion[PATH_SIZE + 512];
 
 } // namespace
 
@@ -16,17 +16,17 @@ bool ReadyArchiveFolder(HWND window, const char* path, bool ask) {
     if (folder == 0) {
         return true;
     }
-    snprintf(gText, sizeof gText,
+    snprintf(gQuestion, sizeof gQuestion,
              "The archive's folder does not exist:\n%.*s\n\nCreate it and start recording?", folder,
              path);
-    if (ask && ShowMessage(window, gText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (ask && ShowMessage(window, gQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return false;
     }
     const uint32_t error = MakeArchiveFolder(path);
     if (error != 0) {
-        snprintf(gText, sizeof gText, "The archive's folder cannot be created:\n%.*s\n%s", folder,
+        snprintf(gQuestion, sizeof gQuestion, "The archive's folder cannot be created:\n%.*s\n%s", folder,
                  path, SystemReason(error));
-        ShowMessage(window, gText, MB_OK);
+        ShowMessage(window, gQuestion, MB_OK);
         return false;
     }
     return true;

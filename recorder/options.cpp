@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const RateTable[RATE_COUNT] = {"44100", "32000", "22050", "11025", "8000"};
-const uint32_t RATES[RATE_COUNT] = {44100, 32000, 22050, 11025, 8000};
-
 namespace {
 
 enum OptionKind { DEVICE, RATE, FILE_PATH, START, HELP, KIND_COUNT };
@@ -27,9 +24,27 @@ const char REFUSAL_END[] = "\n\nNothing has been recorded. Start Harkwell with /
 
 // A quoted argument is cut after this many bytes, so that any refusal fits.
 constexpr size_t QUOTED_MOST = 200;
+// A refusal with room for the names of every device connected.
+constexpr size_t MAX_REFUSAL = 4096;
 
-char gError[1024];
+// A refusal of the command line, and the argument it quotes.
+char gError[MAX_REFUSAL];
 char gQuoted[QUOTED_MOST + 4];
+// The text of RateText, of RateList and of UsageText.
+char gRateText[16];
+char gRateList[64];
+char gUsage[2048];
+
+// The rates as a sentence lists them: "44100, 32000, ... or 8000".
+const char* RateList() {
+    int length = 0;
+    for (int entry = 0; entry < RATE_COUNT; entry++) {
+        const char* joint = entry == 0 ? "" : entry + 1 == RATE_COUNT ? " or " : ", ";
+        length += snprintf(gRateList + length, sizeof gRateList - static_cast<size_t>(length),
+                           "%s%u", joint, RATES[entry]);
+    }
+    return gRateList;
+}
 
 // An argument taken apart: /name, -name or --name, then :value or =value.
 struct Argument {
@@ -110,7 +125,7 @@ __attribute__((format(printf, 1, 2))) const char* Refusal(const char* format, ..
 
 int RateFrom(const char* text) {
     for (int entry = 0; entry < RATE_COUNT; entry++) {
-        if (strcmp(text, RateTable[entry]) == 0) {
+        if (strcmp(text, RateText(entry)) == 0) {
             return entry;
         }
     }
@@ -118,6 +133,11 @@ int RateFrom(const char* text) {
 }
 
 } // namespace
+
+const char* RateText(int entry) {
+    snprintf(gRateText, sizeof gRateText, "%u", RATES[entry]);
+    return gRateText;
+}
 
 int RateEntry(uint32_t rate) {
     for (int entry = 0; entry < RATE_COUNT; entry++) {
@@ -177,9 +197,8 @@ int ReadOptions(int count, const char* const* arguments, StartOptions& options) 
         } else {
             const int entry = RateFrom(value);
             if (entry < 0) {
-                Refusal("\"%s\" is not a rate that Harkwell records at: it records at 44100, "
-                        "32000, 22050, 11025 or 8000 Hz.",
-                        Quoted(value));
+                Refusal("\"%s\" is not a rate that Harkwell records at: it records at %s Hz.",
+                        Quoted(value), RateList());
                 return OPTIONS_WRONG;
             }
             options.rate = RATES[entry];
@@ -192,26 +211,32 @@ const char* OptionsError() {
     return gError;
 }
 
-const char* NoDeviceError(const char* device) {
+const char* NoDeviceError(const char* device, const char* why) {
+    if (why != nullptr) {
+        return Refusal("The input device \"%s\" cannot be chosen. %s", Quoted(device), why);
+    }
     return Refusal("The input device \"%s\" is not connected.", Quoted(device));
 }
 
 const char* UsageText() {
-    return "Harkwell records from an input device into a WAV archive. Its options set up the "
-           "window as it opens:\n"
-           "\n"
-           "/device \"Line In (USB Audio)\"\n"
-           "    the input device, by its name in the window's list\n"
-           "/rate 22050\n"
-           "    44100, 32000, 22050, 11025 or 8000\n"
-           "/file \"D:\\Radio\\archive.wav\"\n"
-           "    the archive file\n"
-           "/start\n"
-           "    records at once, as if Start were pressed, making the archive's folder if it "
-           "is missing; a device named with /device that is not connected yet is waited for\n"
-           "/?\n"
-           "    shows this text\n"
-           "\n"
-           "An option may also begin with - or --, in capitals or not, and take its value "
-           "after : or =. Put a name with spaces in double quotes.";
+    snprintf(gUsage, sizeof gUsage,
+             "Harkwell records from an input device into a WAV archive. Its options set up the "
+             "window as it opens:\n"
+             "\n"
+             "/device \"Line In (USB Audio)\"\n"
+             "    the input device, by its name in the window's list\n"
+             "/rate 22050\n"
+             "    %s\n"
+             "/file \"D:\\Radio\\archive.wav\"\n"
+             "    the archive file\n"
+             "/start\n"
+             "    records at once, as if Start were pressed, making the archive's folder if it "
+             "is missing; a device named with /device that is not connected yet is waited for\n"
+             "/?\n"
+             "    shows this text\n"
+             "\n"
+             "An option may also begin with - or --, in capitals or not, and take its value "
+             "after : or =. Put a name with spaces in double quotes.",
+             RateList());
+    return gUsage;
 }

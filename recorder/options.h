@@ -6,11 +6,12 @@
 
 // The rates Harkwell records at, as the window lists them.
 constexpr int RATE_COUNT = 5;
-extern const char* const RateTable[RATE_COUNT];
-extern const uint32_t RATES[RATE_COUNT];
+constexpr uint32_t RATES[RATE_COUNT] = {44100, 32000, 22050, 11025, 8000};
 
 // The rate list's entry for a rate, or -1 for a rate not listed.
 int RateEntry(uint32_t rate);
+// The rate of an entry as the list shows it, valid until the next call.
+const char* RateText(int entry);
 
 // What the command line asks for. Texts point into the arguments; a text not
 // given is null, a rate not given 0.
@@ -30,6 +31,7 @@ constexpr int OPTIONS_WRONG = 2; // refused: OptionsError says why
 int ReadOptions(int count, const char* const* arguments, StartOptions& options);
 // Why ReadOptions refused the command line; the same words end every refusal.
 const char* OptionsError();
-// A refusal of a device the command line names that is not connected.
-const char* NoDeviceError(const char* device);
+// A refusal of a device the command line names that is not connected, or,
+// with `why`, that cannot be chosen for that reason.
+const char* NoDeviceError(const char* device, const char* why);
 const char* UsageText();

@@ -54,6 +54,21 @@ ChannelStats ChannelOf(const int16_t low[8], const int16_t high[8], const int16_
     return stats;
 }
 
+StereoStats ConditionPortable(StereoBlock& block, uint32_t frames, DcTracker& leftTracker,
+                              DcTracker& rightTracker) {
+    int32_t left = leftTracker;
+    int32_t right = rightTracker;
+    StereoStats stats = {};
+    for (uint32_t n = 0; n < frames; n++) {
+        StereoFrame& frame = block.frames[n];
+        frame.left = ConditionSample(frame.left, left, stats.left);
+        frame.right = ConditionSample(frame.right, right, stats.right);
+    }
+    leftTracker = left;
+    rightTracker = right;
+    return stats;
+}
+
 using ConditionForm = StereoStats (*)(StereoBlock&, DcTracker&, DcTracker&);
 
 // Chosen once, before the first block: a 32-bit processor may lack SSE2.
@@ -72,18 +87,17 @@ StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker
     return gConditionForm(block, leftTracker, rightTracker);
 }
 
+StereoStats ConditionFrames(StereoBlock& block, uint32_t frames, DcTracker& leftTracker,
+                            DcTracker& rightTracker) {
+    // Fewer than a block is the last of a recording, cut short: rare, and
+    // the portable form gives the very same samples.
+    return frames >= FRAMES_PER_BLOCK ? ConditionBlock(block, leftTracker, rightTracker)
+                                      : ConditionPortable(block, frames, leftTracker, rightTracker);
+}
+
 StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
                                    DcTracker& rightTracker) {
-    int32_t left = leftTracker;
-    int32_t right = rightTracker;
-    StereoStats stats = {};
-    for (StereoFrame& frame : block.frames) {
-        frame.left = ConditionSample(frame.left, left, stats.left);
-        frame.right = ConditionSample(frame.right, right, stats.right);
-    }
-    leftTracker = left;
-    rightTracker = right;
-    return stats;
+    return ConditionPortable(block, FRAMES_PER_BLOCK, leftTracker, rightTracker);
 }
 
 // 32-bit Windows gives callbacks, such as the dialog procedure that calls

@@ -7,7 +7,7 @@
 
 namespace {
 
-char gText[256];
+char gReadout[256];
 
 // A level, 20 log10(peak / 32768), shows in whole tenths of a dB below full
 // scale, from 0 down to 903 for peak 1. LEAST_PEAK[n] is the least peak shown
@@ -38,65 +38,65 @@ static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
 
 const char* FormatLevel(const ChannelStats& stats) {
     if (stats.peak >= 32767) {
-        snprintf(gText, sizeof gText, "CLIP %i", stats.clips);
+        snprintf(gReadout, sizeof gReadout, "CLIP %i", stats.clips);
     } else if (stats.peak == 0) {
         // log10(0) is minus infinity, as the formatter spells it.
-        snprintf(gText, sizeof gText, "-inf dB");
+        snprintf(gReadout, sizeof gReadout, "-inf dB");
     } else {
         // The least peaks fall as the tenths rise: count those above the peak.
         const auto above =
             std::partition_point(LEAST_PEAK.begin(), LEAST_PEAK.end(),
                                  [&stats](int32_t least) { return least > stats.peak; });
         const int32_t tenths = static_cast<int32_t>(above - LEAST_PEAK.begin());
-        snprintf(gText, sizeof gText, "-%i.%i dB", tenths / 10, tenths % 10);
+        snprintf(gReadout, sizeof gReadout, "-%i.%i dB", tenths / 10, tenths % 10);
     }
-    return gText;
+    return gReadout;
 }
 
 const char* FormatClipMaximum(int32_t& maximum, const ChannelStats& stats) {
     if (stats.clips > maximum) {
         maximum = stats.clips;
     }
-    snprintf(gText, sizeof gText, "%i clipped", maximum);
-    return gText;
+    snprintf(gReadout, sizeof gReadout, "%i clipped", maximum);
+    return gReadout;
 }
 
 const char* FormatElapsed(uint32_t position, uint32_t rate) {
     // Unsigned throughout, so the read-out keeps counting past 2 GiB.
-    const uint32_t seconds = rate == 0 ? 0 : (position / rate) >> 2;
-    snprintf(gText, sizeof gText, "%u:%u", seconds / 60, seconds % 60);
-    return gText;
+    const uint32_t seconds = rate == 0 ? 0 : (position / rate) / FRAME_BYTES;
+    snprintf(gReadout, sizeof gReadout, "%u:%u", seconds / 60, seconds % 60);
+    return gReadout;
 }
 
 uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate) {
-    const uint64_t minutes = rate == 0 ? 0 : freeBytes / (uint64_t{rate} * 4 * 60);
+    const uint64_t minutes = rate == 0 ? 0 : freeBytes / (uint64_t{rate} * FRAME_BYTES * 60);
     return minutes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(minutes);
 }
 
 const char* FormatCaption(const CaptionFacts& facts) {
     if (facts.awaitedDevice) {
-        snprintf(gText, sizeof gText, "Harkwell - waiting for %s", facts.awaitedDevice);
-        return gText;
+        snprintf(gReadout, sizeof gReadout, "Harkwell - waiting for %s", facts.awaitedDevice);
+        return gReadout;
     }
     if (facts.inputLost) {
-        snprintf(gText, sizeof gText, "Harkwell - input lost for %u s", facts.inputLostSeconds);
-        return gText;
+        snprintf(gReadout, sizeof gReadout, "Harkwell - input lost for %u s", facts.inputLostSeconds);
+        return gReadout;
     }
-    if (facts.silent) {
-        snprintf(gText, sizeof gText, "Harkwell - no audio for %u s", facts.silentSeconds);
-        return gText;
+    if (facts.stalled) {
+        snprintf(gReadout, sizeof gReadout, "Harkwell - no audio for %u s", facts.stalledSeconds);
+        return gReadout;
     }
     if (facts.monitoring) {
-        snprintf(gText, sizeof gText, "Harkwell - monitoring, nothing is stored");
-        return gText;
+        snprintf(gReadout, sizeof gReadout, "Harkwell - monitoring, nothing is stored");
+        return gReadout;
     }
     // Each note joins the caption after the name, the one before it and a comma.
-    int length = snprintf(gText, sizeof gText, "Harkwell");
+    int length = snprintf(gReadout, sizeof gReadout, "Harkwell");
     const char* joint = " - ";
     const auto note = [&](const char* format, auto... values) {
-        length += snprintf(gText + length, sizeof gText - static_cast<size_t>(length), "%s", joint);
+        length += snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), "%s", joint);
         length +=
-            snprintf(gText + length, sizeof gText - static_cast<size_t>(length), format, values...);
+            snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), format, values...);
         joint = ", ";
     };
     if (facts.gaps > 0) {
@@ -113,5 +113,5 @@ const char* FormatCaption(const CaptionFacts& facts) {
     } else if (facts.timelineFailed) {
         note("timeline not kept: its file cannot be written");
     }
-    return gText;
+    return gReadout;
 }

@@ -13,6 +13,8 @@ struct StereoFrame {
 };
 
 constexpr uint32_t FRAMES_PER_BLOCK = 32768;
+// Two 16-bit samples: the unit of every size and position in the audio.
+constexpr uint32_t FRAME_BYTES = sizeof(StereoFrame);
 
 struct StereoBlock {
     StereoFrame frames[FRAMES_PER_BLOCK];
@@ -46,14 +48,17 @@ StereoStats ConditionBlockSse2(StereoBlock& block, DcTracker& leftTracker, DcTra
 StereoStats ConditionBlockPortable(StereoBlock& block, DcTracker& leftTracker,
                                    DcTracker& rightTracker);
 StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker& rightTracker);
+// The first `frames` frames of the block, the rest left as they are.
+StereoStats ConditionFrames(StereoBlock& block, uint32_t frames, DcTracker& leftTracker,
+                            DcTracker& rightTracker);
 
 // What the window's caption tells, the most urgent first: the input device
 // awaited or lost, audio not arriving, a recording that stores nothing; then,
 // together, the audio lost so far, the disk filling up and a timeline that is
 // not kept.
 struct CaptionFacts {
-    bool silent; // no block for three block periods: for silentSeconds
-    uint32_t silentSeconds;
+    bool stalled; // no block for three block periods: for stalledSeconds
+    uint32_t stalledSeconds;
     bool monitoring; // recording with no file
     uint32_t gaps;
     uint32_t lostMs;

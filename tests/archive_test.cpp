@@ -2,6 +2,7 @@
 // worth reading back is listed beside it in a .expect file, which an outside
 // WAV reader checks once these tests are done.
 #include "archive/archive.h"
+#include "archive/timeline.h"
 
 #include "test_files.h"
 
@@ -26,7 +27,7 @@ void Record(const std::string& path, uint32_t rate, int16_t first, int16_t count
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), rate, foundRate), ARCHIVE_OK);
     for (int16_t n = first; n < first + count; n++) {
-        ASSERT_EQ(AppendBlock(NumberedBlock(n)), ARCHIVE_OK);
+        ASSERT_EQ(AppendFrames(NumberedBlock(n), FRAMES_PER_BLOCK), ARCHIVE_OK);
     }
 }
 
@@ -56,32 +57,37 @@ void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks, int16
 
 class ArchiveTest : public testing::Test {
   protected:
-    void SetUp() override {
-        InitWavHeader();
-    }
     void TearDown() override {
-        CloseArchive();
+        FinaliseArchive();
     }
 };
 
 class ArchiveRates : public ArchiveTest, public testing::WithParamInterface<uint32_t> {};
 
 // A new file gets its header before any audio; a second recording to the same
-// path is appended to the first, stopped this time by Close.
+// path is appended to the first, and a third ends with part of a block.
 TEST_P(ArchiveRates, NewFileThenAppendedRecording) {
     const uint32_t rate = GetParam();
     const std::string path = TestPath("rate" + std::to_string(rate) + ".wav");
     Record(path, rate, 1, 10);
     EXPECT_EQ(ArchivePosition(), 44 + 10 * BLOCK);
-    ASSERT_EQ(FinaliseArchive(rate), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), 0u);
     ExpectArchive(path, rate, 10);
 
     Record(path, rate, 11, 5);
     EXPECT_EQ(ArchivePosition(), 44 + 15 * BLOCK);
-    CloseArchive();
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(path, rate, 15);
-    ExpectReadBack(path, rate, 15 * 32768);
+
+    Record(path, rate, 16, 0);
+    ASSERT_EQ(AppendFrames(NumberedBlock(16), 1000), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(), 44 + 15 * BLOCK + 4000);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    const WavHeader header = HeaderOf(path);
+    EXPECT_EQ(header.dataSize, 15 * BLOCK + 4000);
+    EXPECT_EQ(header.riffSize, header.dataSize + 36);
+    ExpectReadBack(path, rate, 15 * 32768 + 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveRates, testing::Values(44100, 32000, 22050, 11025, 8000));
@@ -89,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Archive, ArchiveRates, testing::Values(44100, 32000, 22
 TEST_F(ArchiveTest, StopBeforeAnyBlockLeavesAPlayableArchive) {
     const std::string path = TestPath("empty.wav");
     Record(path, 22050, 1, 0);
-    ASSERT_EQ(FinaliseArchive(22050), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(path, 22050, 0);
     Record(path, 22050, 1, 2);
-    ASSERT_EQ(FinaliseArchive(22050), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(path, 22050, 2);
     ExpectReadBack(path, 22050, 2 * 32768);
 }
@@ -104,7 +110,7 @@ TEST_F(ArchiveTest, NobodyElseOpensTheArchiveWhileItIsOpen) {
                                nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                         nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
@@ -114,9 +120,9 @@ TEST_F(ArchiveTest, NobodyElseOpensTheArchiveWhileItIsOpen) {
 TEST_F(ArchiveTest, EmptyNameStoresNothing) {
     uint32_t foundRate = 0;
     EXPECT_EQ(OpenArchive("", 44100, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
+    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
 }
 
 // Each refusal leaves whatever is at the path byte for byte as it was.
@@ -146,8 +152,8 @@ TEST_F(ArchiveTest, RefusedFilesAreLeftUntouched) {
         uint32_t foundRate = 0;
         EXPECT_EQ(OpenArchive(path.c_str(), 22050, foundRate), c.status) << c.name;
         EXPECT_EQ(ArchivePosition(), 0u) << c.name;
-        EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK) << c.name;
-        EXPECT_EQ(FinaliseArchive(22050), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK) << c.name;
         EXPECT_EQ(ReadAll(path), c.content) << c.name;
         if (c.status == ARCHIVE_OTHER_RATE) {
             EXPECT_EQ(foundRate, 44100u);
@@ -191,7 +197,7 @@ TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
     EXPECT_EQ(GetFileAttributesA((top + "\\other\\level").c_str()), FILE_ATTRIBUTE_DIRECTORY);
     uint32_t foundRate = 0;
     EXPECT_EQ(OpenArchive(slashes.c_str(), 44100, foundRate), ARCHIVE_OK);
-    CloseArchive();
+    FinaliseArchive();
     EXPECT_EQ(MakeArchiveFolder("archive.wav"), 0u);
 
     WriteAll(top + "\\in the way", {'x'});
@@ -205,14 +211,14 @@ TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
 TEST_F(ArchiveTest, PartialFrameIsCutBackBeforeAppending) {
     const std::string path = TestPath("partial.wav");
     Record(path, 32000, 1, 2);
-    ASSERT_EQ(FinaliseArchive(32000), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     std::vector<unsigned char> bytes = ReadAll(path);
     bytes.insert(bytes.end(), {9, 9, 9});
     WriteAll(path, bytes);
 
     Record(path, 32000, 3, 1);
     EXPECT_EQ(ArchivePosition(), 44 + 3 * BLOCK);
-    ASSERT_EQ(FinaliseArchive(32000), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(path, 32000, 3);
     ExpectReadBack(path, 32000, 3 * 32768);
 }
@@ -254,7 +260,7 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
     struct {
         const char* name;
         std::string content; // "/" for a folder of the label file's name
-        int state;
+        TimelineStatus state;
         std::string kept; // the lines before this recording's
     } cases[] = {
         {"timeline-new", "", TIMELINE_KEPT, ""},
@@ -277,12 +283,14 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
         const int64_t before = UtcSecondsNow();
         uint32_t foundRate = 0;
         ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
-        StartTimeline("Line In");
+        StartTimeline(ArchivePath(), ArchivePosition(), 44100, "Line In");
         EXPECT_EQ(TimelineState(), c.state) << c.name;
-        EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
-        LabelLoss(LABEL_GAP, 2500, GetTickCount() - 3000);
-        EXPECT_EQ(AppendBlock(NumberedBlock(2)), ARCHIVE_OK);
-        ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+        EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+        LabelLoss(ArchivePosition(), LABEL_GAP, 2500, 3000, nullptr);
+        EXPECT_EQ(AppendFrames(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_OK);
+        const uint32_t length = ArchivePosition();
+        ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+        EndTimeline(length);
         EXPECT_EQ(TimelineState(), TIMELINE_OFF);
         const int64_t after = UtcSecondsNow();
         ExpectArchive(path, 44100, 2);
@@ -329,16 +337,18 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     DeleteFileA(path.c_str());
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), 11025, foundRate), ARCHIVE_OK);
-    int status = ARCHIVE_OK;
+    ArchiveResult status = ARCHIVE_OK;
     int16_t blocks = 0;
     while (status == ARCHIVE_OK && blocks < 100) {
-        status = AppendBlock(NumberedBlock(static_cast<int16_t>(blocks + 1)));
+        status = AppendFrames(NumberedBlock(static_cast<int16_t>(blocks + 1)), FRAMES_PER_BLOCK);
         blocks += status == ARCHIVE_OK;
     }
     EXPECT_EQ(status, ARCHIVE_WRITE_FAILED);
+    // Told as a full disk, not as some other failure.
+    EXPECT_EQ(ArchiveWriteError(), static_cast<uint32_t>(ERROR_DISK_FULL));
     EXPECT_GT(blocks, 0);
     EXPECT_EQ(ArchivePosition(), 44 + blocks * BLOCK);
-    EXPECT_EQ(FinaliseArchive(11025), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(path, 11025, blocks);
 
     // Kept for the outside reader in the test directory; the drive is freed.
@@ -366,12 +376,12 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
 
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
+    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), length + BLOCK);
-    EXPECT_EQ(AppendBlock(NumberedBlock(2)), ARCHIVE_NEXT_FILE);
+    EXPECT_EQ(AppendFrames(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_NEXT_FILE);
     EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(AppendBlock(NumberedBlock(3)), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(8000), ARCHIVE_OK);
+    EXPECT_EQ(AppendFrames(NumberedBlock(3), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
 
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
@@ -381,8 +391,8 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     // Back onto the full file: straight on into the one with room.
     ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
     EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(AppendBlock(NumberedBlock(4)), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(8000), ARCHIVE_OK);
+    EXPECT_EQ(AppendFrames(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(next, 8000, 3, 2);
     ExpectReadBack(next, 8000, 3 * 32768);
     DeleteFileW(Wide(path).c_str());
@@ -423,14 +433,14 @@ TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
     ASSERT_EQ(Utf16Length(path.c_str()), PATH_UNITS - 1);
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     DeleteFileW(Wide(path).c_str());
 
     const std::string longer = folder + std::string(PATH_UNITS - folder.size() - 4, 'n') + ".wav";
     EXPECT_EQ(OpenArchive(longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
     EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
     for (size_t cut = folder.size() + 1; cut <= longer.size(); cut++) {
         EXPECT_EQ(GetFileAttributesW(Wide(longer.substr(0, cut)).c_str()), INVALID_FILE_ATTRIBUTES);
     }
@@ -461,8 +471,8 @@ TEST_F(ArchiveTest, MissingFolderIsNamed) {
     EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(AppendBlock(NumberedBlock(1)), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(44100), ARCHIVE_OK);
+    ASSERT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(deep + "эфир.wav", 44100, 1);
     ExpectReadBack(deep + "эфир.wav", 44100, 32768);
 }

@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
     static StereoBlock block;
     uint32_t foundRate = 0;
-    InitWavHeader();
     if (argc < 2 || OpenArchive(argv[1], 44100, foundRate) != ARCHIVE_OK) {
         return 1;
     }
@@ -19,7 +18,7 @@ int main(int argc, char** argv) {
         for (StereoFrame& frame : block.frames) {
             frame = {n, static_cast<int16_t>(-n)};
         }
-        if (AppendBlock(block) != ARCHIVE_OK) {
+        if (AppendFrames(block, FRAMES_PER_BLOCK) != ARCHIVE_OK) {
             return 2;
         }
         if (n == 2) {
@@ -27,5 +26,5 @@ int main(int argc, char** argv) {
         }
         Sleep(5);
     }
-    return FinaliseArchive(44100);
+    return FinaliseArchive();
 }

@@ -27,13 +27,18 @@ EXECUTION_STATE ExecutionState() {
 class CaptureTest : public testing::Test {
   protected:
     void SetUp() override {
-        gInstance = GetModuleHandleA(nullptr);
-        gRecorderWindow = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                          gInstance, nullptr);
-        ASSERT_NE(gRecorderWindow, nullptr);
+        window_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
-        DestroyWindow(gRecorderWindow);
+        CloseCapture();
+        DestroyWindow(window_);
+    }
+
+    OpenResult Open(DeviceChoice device, uint32_t rate) {
+        const char* renamed = nullptr;
+        return OpenCapture(device, rate, window_, false, renamed);
     }
 
     // The tag of the next block-ready message, or 0 if none comes in time.
@@ -52,103 +57,106 @@ class CaptureTest : public testing::Test {
         }
         return 0;
     }
+
+    HWND window_ = nullptr;
 };
 
 TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
-    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
+    ASSERT_EQ(Open(FirstDevice(), 44100), OPEN_STARTED);
     std::vector<LPARAM> tags;
     for (int n = 0; n < 10; n++) {
         const LPARAM tag = NextBlock(60000);
         ASSERT_NE(tag, 0) << "no block " << n;
         tags.push_back(tag);
         memset(&gWorkBlock, 0x55, sizeof gWorkBlock);
-        EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
+        uint32_t bytes = 0;
+        ASSERT_TRUE(TakeBuffer(tag, bytes));
+        EXPECT_EQ(bytes, sizeof gWorkBlock);
         // The null device records silence: the copy replaced the pattern.
         EXPECT_EQ(gWorkBlock.frames[0].left, 0);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0);
+        // Its message handled, a buffer is no longer the window's to take.
+        EXPECT_FALSE(TakeBuffer(tag, bytes));
+        bool dry = true;
+        EXPECT_TRUE(RequeueBuffer(tag, dry));
+        // Every buffer went back while others were still at the device.
+        EXPECT_FALSE(dry);
     }
-    StopCapture();
     EXPECT_EQ(tags, (std::vector<LPARAM>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}));
-    // Every buffer went back while others were still at the device.
-    EXPECT_EQ(CaptureGaps().gaps, 0u);
-    EXPECT_EQ(CaptureGaps().lostMs, 0u);
+    EXPECT_EQ(CloseCapture(), CLOSE_DONE);
 }
 
-// Nobody takes the blocks for a while: the ring runs dry, which counts as one
-// gap however the blocks are then taken. The time lost runs from the fill of
-// the last buffer to the moment a buffer went back to the device.
-TEST_F(CaptureTest, RingThatRanDryIsOneGap) {
-    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
-    const DWORD start = GetTickCount();
+// Nobody takes the blocks for a while: the whole ring fills, and the first
+// buffer given back finds the device with none.
+TEST_F(CaptureTest, RingThatRanDryIsSeen) {
+    ASSERT_EQ(Open(FirstDevice(), 44100), OPEN_STARTED);
     Sleep(4000);
-    LPARAM tag = NextBlock(60000);
-    ASSERT_EQ(tag, 1);
-    EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
-    const DWORD requeued = GetTickCount();
-    EXPECT_EQ(CaptureGaps().gaps, 1u);
-    for (int n = 0; n < 6; n++) {
-        tag = NextBlock(60000);
-        ASSERT_NE(tag, 0);
-        EXPECT_EQ(RequeueBuffer(tag, GetMessageTime()), CAPTURE_BLOCK);
+    bool dry = false;
+    for (LPARAM expected = 1; expected <= 4; expected++) {
+        const LPARAM tag = NextBlock(60000);
+        ASSERT_EQ(tag, expected);
+        uint32_t bytes = 0;
+        ASSERT_TRUE(TakeBuffer(tag, bytes));
+        EXPECT_TRUE(RequeueBuffer(tag, dry));
+        EXPECT_EQ(dry, expected == 1) << expected;
     }
-    StopCapture();
-    EXPECT_EQ(CaptureGaps().gaps, 1u);
-    // The ring fills in at most real time, four blocks of 743 ms.
-    EXPECT_GE(CaptureGaps().lostMs, 4000u - 2973u);
-    EXPECT_LE(CaptureGaps().lostMs, requeued - start);
 }
 
-// A block taken at 8000 Hz and not given back: the device goes on into the
-// next buffer, and Stop returns that one less than full, which is never posted.
-TEST_F(CaptureTest, StopPostsNothingForAPartlyFilledBuffer) {
-    ASSERT_EQ(StartCapture(FirstDevice(), 8000), CAPTURE_STARTED);
+// A reset hands back every buffer in the order they were queued: those whose
+// messages still wait, full, then the one being filled, in part (at 8000 Hz
+// a block takes four seconds), then the empty ones.
+TEST_F(CaptureTest, ResetHandsBackWhatTheDeviceHolds) {
+    ASSERT_EQ(Open(FirstDevice(), 8000), OPEN_STARTED);
     ASSERT_EQ(NextBlock(60000), 1);
-    StopCapture();
+    Sleep(500);
+    ResetCapture();
+    std::vector<std::pair<int, uint32_t>> drained;
+    int tag = 0;
+    uint32_t bytes = 0;
+    while (TakeDrainedBuffer(tag, bytes)) {
+        drained.push_back({tag, bytes});
+    }
+    ASSERT_EQ(drained.size(), 4u);
+    for (size_t n = 0; n < drained.size(); n++) {
+        EXPECT_EQ(drained[n].first, static_cast<int>(n) + 1);
+        EXPECT_EQ(drained[n].second % FRAME_BYTES, 0u);
+    }
+    EXPECT_EQ(drained[0].second, sizeof(StereoBlock));
+    EXPECT_LT(drained[1].second, sizeof(StereoBlock));
+    EXPECT_EQ(CloseCapture(), CLOSE_DONE);
+    // The messages of the buffers handed back are gone with the device.
     EXPECT_EQ(NextBlock(500), 0);
 }
 
-// The system is kept from sleeping from start to stop, also while capture
-// waits for its device, and is free to sleep after.
-TEST_F(CaptureTest, SystemStaysAwakeWhileCapturing) {
+// The system is kept from sleeping while asked, and is free to sleep after.
+TEST_F(CaptureTest, SystemStaysAwakeWhileAsked) {
     const EXECUTION_STATE required = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
-    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
+    KeepSystemAwake(true);
     EXPECT_EQ(ExecutionState(), required);
     SetThreadExecutionState(required);
-    StopCapture();
-    EXPECT_EQ(ExecutionState(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
-
-    AwaitDevice(FirstDevice(), 44100);
-    EXPECT_EQ(ExecutionState(), required);
-    SetThreadExecutionState(required);
-    ASSERT_EQ(WatchCapture(GetTickCount()), CAPTURE_WAITING);
-    EXPECT_EQ(NextBlock(60000), 1); // the device was there all along
-    EXPECT_EQ(RequeueBuffer(1, GetMessageTime()), CAPTURE_BLOCK);
-    EXPECT_EQ(CaptureState(), CAPTURE_RUNNING);
-    EXPECT_EQ(ExecutionState(), required);
-    StopCapture();
-    EXPECT_EQ(CaptureGaps().gaps, 0u);
+    KeepSystemAwake(false);
     EXPECT_EQ(ExecutionState(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
 }
 
-TEST_F(CaptureTest, RequeueOfAnUnknownTagChangesNothing) {
+TEST_F(CaptureTest, MessageOfNoBufferTakesNothing) {
     memset(&gWorkBlock, 0x33, sizeof gWorkBlock);
+    ASSERT_EQ(Open(FirstDevice(), 44100), OPEN_STARTED);
     for (LPARAM tag : {0, 5, -1}) {
-        EXPECT_EQ(RequeueBuffer(tag, 0), CAPTURE_NOTHING);
+        uint32_t bytes = 0;
+        EXPECT_FALSE(TakeBuffer(tag, bytes));
         EXPECT_EQ(gWorkBlock.frames[0].left, 0x3333);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0x3333);
     }
 }
 
-// A start that fails (no such device) is abandoned without leaving anything
-// open, so a later start on the working device succeeds.
-TEST_F(CaptureTest, FailedStartIsAbandonedCleanly) {
+// A start that fails (no such device) leaves nothing open, so a later start
+// on the working device succeeds.
+TEST_F(CaptureTest, FailedStartLeavesNothingOpen) {
     DeviceChoice missing = FirstDevice();
     missing.occurrence = 1;
-    ASSERT_EQ(StartCapture(missing, 44100), CAPTURE_ABSENT);
-    AbandonCapture();
-    ASSERT_EQ(StartCapture(FirstDevice(), 44100), CAPTURE_STARTED);
+    ASSERT_EQ(Open(missing, 44100), OPEN_ABSENT);
+    ASSERT_EQ(Open(FirstDevice(), 44100), OPEN_STARTED);
     EXPECT_EQ(NextBlock(60000), 1);
-    StopCapture();
 }
 
 } // namespace

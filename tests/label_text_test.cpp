@@ -1,5 +1,5 @@
 // The timeline's lines, times and file names.
-#include "archive/archive.h"
+#include "archive/timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,10 @@ TEST(FormatLabel, Lines) {
          "0.000091\t0.000091\tStall: no audio for 14.002 s from 2026-03-09T07:05:03+01:00\n"},
         {{LABEL_LOST_DEVICE, 1, 8000, WHEN, 30000, nullptr, nullptr},
          "0.000125\t0.000125\tDevice lost: 30.000 s lost from 2026-03-09T07:05:03+01:00\n"},
+        // Plugged in elsewhere, it came back under Windows' numbered name.
+        {{LABEL_LOST_DEVICE, 32768, 44100, WHEN, 4500, "Microphone (2- USB Audio)", nullptr},
+         "0.743039\t0.743039\tDevice lost: 4.500 s lost from 2026-03-09T07:05:03+01:00, "
+         "back as Microphone (2- USB Audio)\n"},
         // The last whole frame of a full 4 GB file; the other file by its own name.
         {{LABEL_GOES_ON, 1073709044, 44100, WHEN, 0, nullptr, "c:\\archive\\out-2.wav"},
          "24347.143855\t24347.143855\tRecording goes on in out-2.wav "

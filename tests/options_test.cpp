@@ -120,8 +120,10 @@ TEST(ReadOptions, LongArgumentIsQuotedInWholeCharacters) {
     const std::string quoted = error.substr(1, error.find("...\"") - 1);
     EXPECT_EQ(quoted.size(), 199u);
     EXPECT_EQ(name.compare(0, quoted.size(), quoted), 0);
-    EXPECT_EQ(std::string(NoDeviceError(name.c_str())),
+    EXPECT_EQ(std::string(NoDeviceError(name.c_str(), nullptr)),
               "The input device \"" + quoted + "...\" is not connected." + END);
+    EXPECT_EQ(std::string(NoDeviceError(name.c_str(), "Why.")),
+              "The input device \"" + quoted + "...\" cannot be chosen. Why." + END);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "archive/timeline.h"
 
 #include <cstdint>
 #include <string>

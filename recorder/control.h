@@ -1,0 +1,22 @@
+// Recording control: the window's commands (Start, Stop, Close, log-off),
+// and the block-ready messages and watch ticks of a recording, turned into
+// the recording's events and carried out as it decides.
+#pragma once
+
+#include <windows.h>
+
+// The timer that watches the recording.
+constexpr UINT_PTR WATCH_TIMER = 1;
+
+bool RecordingUnderWay();
+// `attended` when a person pressed Start; not when the command line asked
+// for it, and nobody may be there to answer a question.
+void StartFromWindow(HWND window, bool attended);
+void StopFromWindow(HWND window);
+// Esc, the close box and Alt+F4: a recording ends only when the user says so.
+void AskToClose(HWND window);
+// Log-off or shut-down: the recording ends without a word, for nobody is
+// there to answer, and the archive is finalised before Windows ends the process.
+void EndForSession(HWND window);
+void HandleBlockReady(HWND window, LPARAM tag);
+void HandleWatchTick(HWND window);

@@ -1,0 +1,308 @@
+#include "recording.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Whether the clock has reached `at`, across its wrap.
+bool Reached(uint32_t now, uint32_t at) {
+    return static_cast<int32_t>(now - at) >= 0;
+}
+
+void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t beganAt,
+           bool afterStore, const char* backAs = nullptr) {
+    if (decisions.labelCount < static_cast<int>(std::size(decisions.labels))) {
+        decisions.labels[decisions.labelCount++] = {kind, lostMs, beganAt, backAs, afterStore};
+    }
+}
+
+bool DryPeriodOpen(const Recording& recording) {
+    for (const bool open : recording.dryAfter) {
+        if (open) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A loss whose length is known, counted and taken as labelled by the caller.
+void CountLoss(Recording& recording, uint32_t lostMs) {
+    recording.facts.gaps++;
+    recording.facts.lostMs += lostMs;
+    recording.measuredGaps++;
+    recording.labelledGaps = recording.measuredGaps;
+    recording.labelledMs = recording.facts.lostMs;
+}
+
+// Audio stopped when the last block filled: the device is closed and opened
+// again, by its name, until it delivers. The stall it began as is part of
+// the loss.
+void MarkLost(Recording& recording, uint32_t now, Decisions& decisions) {
+    if (recording.phase != PHASE_RUNNING) {
+        return;
+    }
+    recording.phase = PHASE_LOST;
+    recording.lostSince = recording.filledAt;
+    recording.nextTry = now;
+    recording.facts.stalled = false;
+    recording.facts.inputLost = true;
+    recording.facts.inputLostSeconds = (now - recording.lostSince) / 1000;
+    decisions.flash = true;
+    decisions.pauseArchive = true;
+}
+
+// The device opened again delivers: the audio was lost from the last block
+// before the loss until it opened. Nothing is lost while an awaited device
+// is waited for, since nothing was being recorded.
+void EndLoss(Recording& recording, Decisions& decisions) {
+    if (recording.phase == PHASE_LOST) {
+        const uint32_t lost = recording.openedAt - recording.lostSince;
+        CountLoss(recording, lost);
+        Label(decisions, LABEL_LOST_DEVICE, lost, recording.lostSince, false,
+              recording.backAs[0] != '\0' ? recording.backAs : nullptr);
+    }
+    recording.phase = PHASE_RUNNING;
+    recording.facts.inputLost = false;
+    recording.facts.awaitedDevice = nullptr;
+}
+
+// Buffer n has just gone back to a device that had none: the ring ran dry
+// when the buffer filled last before it, the one before n in the ring, did.
+// Running dry again before the first dry spell is measured is the same
+// hold-up, not another gap.
+void NoteDryRing(Recording& recording, int n, uint32_t now) {
+    const int last = (n + BUFFER_COUNT - 1) % BUFFER_COUNT;
+    if (!DryPeriodOpen(recording)) {
+        recording.facts.gaps++;
+    }
+    recording.dryAfter[last] = true;
+    recording.dryEnd[last] = now;
+}
+
+void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    const int n = event.tag - 1;
+    const uint32_t frames = event.bytes / FRAME_BYTES;
+    if (event.drained) {
+        // Handed back by a reset: what it holds is stored, in order, and it
+        // stays with the window.
+        decisions.storeFrames = frames;
+        return;
+    }
+    if (recording.atDevice > 0) {
+        recording.atDevice--;
+    }
+    if (recording.dryAfter[n]) {
+        const int32_t lost = static_cast<int32_t>(recording.dryEnd[n] - event.postedAt);
+        recording.facts.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
+        recording.dryAfter[n] = false;
+        recording.measuredGaps += DryPeriodOpen(recording) ? 0 : 1;
+    }
+    if (frames == 0) {
+        // An empty buffer outside a reset: a driver whose device is gone may
+        // hand every buffer back so. It is not given back, so that it cannot
+        // come again at once; once the device has none left, it is lost.
+        if (recording.atDevice == 0 && recording.deviceOpen) {
+            if (recording.phase == PHASE_RUNNING) {
+                MarkLost(recording, event.now, decisions);
+            } else {
+                recording.openedAt = 0;
+                recording.nextTry = event.now + REOPEN_INTERVAL_MS;
+            }
+        }
+        return;
+    }
+    decisions.storeFrames = frames;
+    if (recording.phase != PHASE_RUNNING && recording.openedAt == 0) {
+        // A late block of the device that is being given up: kept, and the
+        // audio ran until it filled; the device is closed with what it holds.
+        recording.lostSince = event.postedAt;
+        return;
+    }
+    decisions.requeue = true;
+    if (recording.facts.stalled) {
+        Label(decisions, LABEL_STALL, event.now - recording.handledAt, recording.handledAt, false);
+        recording.facts.stalled = false;
+    }
+    if (recording.phase != PHASE_RUNNING) {
+        EndLoss(recording, decisions);
+    }
+    recording.filledAt = event.postedAt;
+    recording.handledAt = event.now;
+    decisions.checkSpace = !recording.facts.monitoring;
+    if (recording.measuredGaps != recording.labelledGaps) {
+        // A dry ring's loss, measured now that the block that last filled
+        // before it, posted when it began, has been handled.
+        Label(decisions, LABEL_GAP, recording.facts.lostMs - recording.labelledMs, event.postedAt,
+              true);
+        recording.labelledGaps = recording.measuredGaps;
+        recording.labelledMs = recording.facts.lostMs;
+    }
+}
+
+void Requeued(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    if (event.failed) {
+        // Blocks the device filled before are still taken as their messages
+        // come; the device is opened again on the next watch.
+        MarkLost(recording, event.now, decisions);
+        return;
+    }
+    recording.atDevice++;
+    if (event.ringWasDry) {
+        NoteDryRing(recording, event.tag - 1, event.now);
+    }
+}
+
+void Watch(Recording& recording, uint32_t now, Decisions& decisions) {
+    const uint32_t quiet = now - recording.handledAt;
+    if (recording.phase == PHASE_RUNNING) {
+        if (recording.deviceOpen && quiet >= recording.lossMs) {
+            MarkLost(recording, now, decisions);
+        } else if (quiet >= recording.stallMs) {
+            decisions.flash = !recording.facts.stalled;
+            recording.facts.stalled = true;
+            recording.facts.stalledSeconds = quiet / 1000;
+            return;
+        } else {
+            return;
+        }
+    }
+    if (recording.phase == PHASE_LOST) {
+        recording.facts.inputLostSeconds = (now - recording.lostSince) / 1000;
+    }
+    if (recording.openPending) {
+        return;
+    }
+    // A device opened again is given as long to deliver as a running one.
+    const bool due = recording.openedAt != 0 ? quiet >= recording.lossMs
+                                             : Reached(now, recording.nextTry);
+    if (!due) {
+        return;
+    }
+    recording.openedAt = 0;
+    if (recording.deviceOpen || recording.deviceHeld) {
+        recording.openPending = true;
+        decisions.closeDevice = true;
+    } else {
+        decisions.openDevice = true;
+    }
+}
+
+void Opened(Recording& recording, const RecordingEvent& event) {
+    if (event.open != OPEN_STARTED) {
+        recording.nextTry = event.now + REOPEN_INTERVAL_MS;
+        return;
+    }
+    recording.deviceOpen = true;
+    recording.atDevice = BUFFER_COUNT;
+    memset(recording.dryAfter, 0, sizeof recording.dryAfter);
+    // Never 0, which means closed.
+    recording.openedAt = event.now != 0 ? event.now : 1;
+    recording.handledAt = event.now;
+    if (event.renamedTo != nullptr) {
+        strncpy(recording.backAs, event.renamedTo, sizeof recording.backAs - 1);
+        strncpy(recording.device, event.renamedTo, sizeof recording.device - 1);
+    }
+}
+
+void Closed(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    recording.deviceOpen = false;
+    recording.atDevice = 0;
+    recording.deviceHeld = event.close == CLOSE_REFUSED;
+    if (recording.deviceHeld) {
+        // Tried again, and nothing opened meanwhile.
+        recording.openPending = false;
+        recording.nextTry = event.now + REOPEN_INTERVAL_MS;
+    } else if (recording.openPending) {
+        recording.openPending = false;
+        decisions.openDevice = true;
+    }
+}
+
+void FreeSpace(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    CaptionFacts& facts = recording.facts;
+    facts.diskLow = false;
+    if (event.known) {
+        facts.diskMinutes = MinutesOfRecordingLeft(event.freeBytes, recording.rate);
+        facts.diskLow = facts.diskMinutes < DISK_LOW_MINUTES;
+    }
+    const bool flash = facts.diskLow && facts.diskMinutes < DISK_FLASH_MINUTES;
+    decisions.flash = decisions.flash || (flash && !recording.diskFlashed);
+    // Space freed, so that running low again is flashed again.
+    recording.diskFlashed = flash;
+}
+
+} // namespace
+
+void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
+                    const char* device, uint32_t now, Decisions& decisions) {
+    recording = {};
+    recording.phase = awaiting ? PHASE_AWAITING : PHASE_RUNNING;
+    recording.rate = rate;
+    const uint32_t blockMs = static_cast<uint32_t>(uint64_t{FRAMES_PER_BLOCK} * 1000 / rate);
+    recording.stallMs = 3 * blockMs;
+    recording.lossMs = BUFFER_COUNT * blockMs + LOSS_MARGIN_MS;
+    recording.filledAt = now;
+    recording.handledAt = now;
+    recording.deviceOpen = !awaiting;
+    recording.atDevice = awaiting ? 0 : BUFFER_COUNT;
+    strncpy(recording.device, device, sizeof recording.device - 1);
+    recording.facts.monitoring = monitoring;
+    if (awaiting) {
+        // The first try was the start's own.
+        recording.lostSince = now;
+        recording.nextTry = now + REOPEN_INTERVAL_MS;
+        recording.facts.awaitedDevice = recording.device;
+    }
+    decisions.checkSpace = !monitoring;
+}
+
+void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    if (recording.phase == PHASE_IDLE && event.kind != EVENT_CLOSED) {
+        return;
+    }
+    switch (event.kind) {
+    case EVENT_BUFFER:
+        if (event.tag >= 1 && event.tag <= BUFFER_COUNT) {
+            TakeBuffer(recording, event, decisions);
+        }
+        break;
+    case EVENT_REQUEUED:
+        Requeued(recording, event, decisions);
+        break;
+    case EVENT_TICK:
+        Watch(recording, event.now, decisions);
+        break;
+    case EVENT_OPENED:
+        Opened(recording, event);
+        break;
+    case EVENT_CLOSED:
+        Closed(recording, event, decisions);
+        break;
+    case EVENT_FREE_SPACE:
+        FreeSpace(recording, event, decisions);
+        break;
+    }
+}
+
+void BeginStop(Recording& recording, Decisions& decisions) {
+    recording.openPending = false;
+    decisions.closeDevice = recording.deviceOpen || recording.deviceHeld;
+}
+
+void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
+    if (recording.phase == PHASE_LOST) {
+        const uint32_t lost = now - recording.lostSince;
+        CountLoss(recording, lost);
+        Label(decisions, LABEL_LOST_DEVICE, lost, recording.lostSince, true);
+    } else if (recording.facts.stalled) {
+        Label(decisions, LABEL_STALL, now - recording.handledAt, recording.handledAt, true);
+    }
+    recording.phase = PHASE_IDLE;
+    // Its losses stay in the caption until the next recording; nothing else does.
+    const uint32_t gaps = recording.facts.gaps;
+    const uint32_t lostMs = recording.facts.lostMs;
+    recording.facts = {};
+    recording.facts.gaps = gaps;
+    recording.facts.lostMs = lostMs;
+}

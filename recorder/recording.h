@@ -1,0 +1,129 @@
+// The recording's one owner: every decision about what the device, the
+// clock and the commands bring while recording (store, gaps, stalls, a lost
+// device taken up again, the disk, the caption) is made here, from events,
+// in one record. The window's handlers turn platform calls into events and
+// carry out the decisions. Portable: no platform header.
+#pragma once
+
+#include "archive/timeline.h"
+#include "capture/device_names.h"
+#include "signal/signal.h"
+
+#include <cstdint>
+
+// The buffers that cycle between the device and the window, tagged 1 to 4.
+constexpr int BUFFER_COUNT = 4;
+// How often a lost or awaited device is tried again.
+constexpr uint32_t REOPEN_INTERVAL_MS = 2000;
+// A silent device is lost once the whole ring is overdue, and this much
+// more: a device that is merely slow, or a busy system, gives back at least
+// one of four queued buffers in that time.
+constexpr uint32_t LOSS_MARGIN_MS = 3000;
+// Warned of in the caption below an hour of recording; flashed below ten
+// minutes.
+constexpr uint32_t DISK_LOW_MINUTES = 60;
+constexpr uint32_t DISK_FLASH_MINUTES = 10;
+
+enum RecordingPhase {
+    PHASE_IDLE,
+    PHASE_RUNNING,  // the device delivers, or is expected to
+    PHASE_LOST,     // audio stopped: the device is closed and opened again until it delivers
+    PHASE_AWAITING, // a recording that began without its device waits for it
+};
+
+enum EventKind {
+    EVENT_BUFFER,     // a buffer came back (tag, bytes, postedAt); `drained` by a reset
+    EVENT_REQUEUED,   // the buffer went back to the device, or was refused (`failed`)
+    EVENT_TICK,       // the watch timer
+    EVENT_OPENED,     // an open's result (`open`); `renamedTo` if found under another name
+    EVENT_CLOSED,     // a close's result (`close`)
+    EVENT_FREE_SPACE, // the archive disk's free bytes, if they could be asked (`known`)
+};
+
+struct RecordingEvent {
+    EventKind kind;
+    uint32_t now; // GetTickCount's clock, as every time here
+    int tag;
+    uint32_t bytes;
+    uint32_t postedAt; // when the buffer's message was posted: when it filled
+    bool drained;
+    bool failed;
+    bool ringWasDry; // no other buffer was at the device when this one went back
+    OpenResult open;
+    CloseResult close;
+    const char* renamedTo;
+    bool known;
+    uint64_t freeBytes;
+};
+
+// A label the timeline is to get, at the archive's present length.
+struct LabelOrder {
+    LabelKind kind;
+    uint32_t lostMs;
+    uint32_t beganAt;   // when the loss began
+    const char* backAs; // a device lost that came back under this name, or null
+    // A dry ring's gap lies after the block that last filled before it; a
+    // stall or a lost device before the block that ends it.
+    bool afterStore;
+};
+
+// What the handlers are to do. FlowRecording adds to them, so that what a
+// buffer's requeue brings joins what the buffer brought; the handlers carry
+// them out in this order.
+struct Decisions {
+    uint32_t storeFrames; // condition and store this many whole frames of the buffer
+    bool requeue;         // give the buffer back to the device
+    bool flash;           // flash the window once
+    bool pauseArchive;    // the recording pauses: the last header to the disk
+    bool closeDevice;     // reset it, store what it hands back (as drained buffers), close it
+    bool openDevice;      // open the recording's device again
+    bool checkSpace;      // ask the archive disk's free space
+    int labelCount;
+    LabelOrder labels[4];
+};
+
+struct Recording {
+    RecordingPhase phase;
+    uint32_t rate;
+    uint32_t stallMs; // three block periods: a late block is not yet a stall
+    uint32_t lossMs;
+    // When the last block with audio was posted (filled), and handled.
+    uint32_t filledAt;
+    uint32_t handledAt;
+    // Buffers at the device as far as the window knows.
+    int atDevice;
+    bool deviceOpen;
+    bool deviceHeld; // a close was refused: the handle is kept and closed again
+    // The ring ran dry after buffer n was filled, until dryEnd[n]; how long
+    // is known once n's message, and with it the time n was filled, is handled.
+    bool dryAfter[BUFFER_COUNT];
+    uint32_t dryEnd[BUFFER_COUNT];
+    // From a loss (or an awaited start) until the first block of the device
+    // opened again: the audio stopped at lostSince; openedAt is when the
+    // device opened again, which ends the audio lost.
+    uint32_t lostSince;
+    uint32_t openedAt;
+    uint32_t nextTry;
+    bool openPending; // an open follows the close under way
+    // The device the recording is for, and the name a lost one came back under.
+    char device[DEVICE_NAME_SIZE];
+    char backAs[DEVICE_NAME_SIZE];
+    // The gaps already labelled.
+    uint32_t labelledGaps;
+    uint32_t labelledMs;
+    bool diskFlashed;
+    // Gaps, lost time and the notes of the caption; gaps stay after Stop.
+    CaptionFacts facts;
+    // Gaps whose loss is known: a dry ring's only once it is over.
+    uint32_t measuredGaps;
+};
+
+// How a recording begins: with its device running, or waiting for it.
+void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
+                    const char* device, uint32_t now, Decisions& decisions);
+void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions& decisions);
+// Stop, Close and log-off alike: first the device is closed and what it
+// hands back stored (BeginStop), then the losses under way are counted and
+// labelled (EndRecording), then the archive is finalised.
+void BeginStop(Recording& recording, Decisions& decisions);
+void EndRecording(Recording& recording, uint32_t now, Decisions& decisions);
