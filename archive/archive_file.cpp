@@ -39,15 +39,18 @@ bool MoveTo(uint32_t offset) {
     return SetFilePointerEx(gArchiveFile, distance, nullptr, FILE_BEGIN) != 0;
 }
 
-// A write cut short without a reason of its own is a full disk.
+// A write cut short without a reason of its own is a full disk. The reason
+// of a failure stays for the report, whatever the clean-up does after it.
 bool WriteAt(uint32_t offset, const void* data, DWORD size) {
     DWORD written = 0;
-    if (MoveTo(offset) && WriteFile(gArchiveFile, data, size, &written, nullptr)) {
-        gWriteError = written == size ? ERROR_SUCCESS : ERROR_DISK_FULL;
-        return written == size;
+    if (!MoveTo(offset) || !WriteFile(gArchiveFile, data, size, &written, nullptr)) {
+        gWriteError = GetLastError();
+        return false;
     }
-    gWriteError = GetLastError();
-    return false;
+    if (written != size) {
+        gWriteError = ERROR_DISK_FULL;
+    }
+    return written == size;
 }
 
 // Write-through is not honoured everywhere: a flush is what puts the writes
@@ -143,7 +146,7 @@ ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     }
     // No sharing: nobody else reads or writes the archive while it is open.
     gArchiveFile = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     gOpenError = gArchiveFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (gArchiveFile == INVALID_HANDLE_VALUE) {
         return ARCHIVE_CANNOT_OPEN;

@@ -117,7 +117,8 @@ TimelineStatus TakeLabels(uint64_t size, uint32_t archiveLength) {
         return TIMELINE_FOREIGN;
     }
     const char* lastLine = before == nullptr ? gLook : before + 1;
-    const uint64_t audio = FramesToMicroseconds((archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, gLabelsRate);
+    const uint64_t audio =
+        FramesToMicroseconds((archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, gLabelsRate);
     if (!ParseLabelStart(lastLine, static_cast<uint32_t>(lastEnd - lastLine), start) ||
         start > audio) {
         return TIMELINE_FOREIGN;
@@ -145,9 +146,10 @@ TimelineStatus OpenLabels(const char* archivePath, uint32_t archiveLength) {
         return TIMELINE_FAILED;
     }
     LARGE_INTEGER size;
-    const TimelineStatus state = GetFileSizeEx(gLabels, &size)
-                          ? TakeLabels(static_cast<uint64_t>(size.QuadPart), archiveLength)
-                          : TIMELINE_FAILED;
+    const TimelineStatus state =
+        GetFileSizeEx(gLabels, &size)
+            ? TakeLabels(static_cast<uint64_t>(size.QuadPart), archiveLength)
+            : TIMELINE_FAILED;
     if (state != TIMELINE_KEPT) {
         CloseLabels();
     }
@@ -177,7 +179,9 @@ void WriteLabel(const LabelFacts& facts) {
 }
 
 LabelFacts FactsAt(LabelKind kind, uint32_t archiveLength, uint32_t agoMs) {
-    return {kind,   (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, gLabelsRate, ClockTime(agoMs), 0, gLabelsDevice,
+    return {kind,        (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES,
+            gLabelsRate, ClockTime(agoMs),
+            0,           gLabelsDevice,
             nullptr};
 }
 

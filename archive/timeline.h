@@ -57,7 +57,6 @@ bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);
 // rate, rounded, gives its frame back.
 uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);
 
-
 // The label file of the archive being written. It never stops a recording:
 // a label file that cannot be written is given up until the next Start, and
 // one that is not a label file is left untouched. Each label is written and

@@ -108,10 +108,9 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
     memset(gHeader, 0, sizeof gHeader);
     gQueuedCount = 0;
     gNotified = window;
-    const MMRESULT opened =
-        waveInOpen(&gDevice, static_cast<UINT>(position), &gFormat,
-                   reinterpret_cast<DWORD_PTR>(CaptureCallback),
-                   reinterpret_cast<DWORD_PTR>(window), CALLBACK_FUNCTION);
+    const MMRESULT opened = waveInOpen(&gDevice, static_cast<UINT>(position), &gFormat,
+                                       reinterpret_cast<DWORD_PTR>(CaptureCallback),
+                                       reinterpret_cast<DWORD_PTR>(window), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
         gDevice = nullptr;
         return MeansAbsent(opened) ? OPEN_ABSENT : OPEN_REFUSED;
@@ -205,8 +204,7 @@ CloseResult CloseCapture() {
         gQueuedCount = 0;
     }
     MSG stale;
-    while (gNotified != nullptr &&
-           PeekMessageA(&stale, gNotified, WM_USER, WM_USER, PM_REMOVE)) {
+    while (gNotified != nullptr && PeekMessageA(&stale, gNotified, WM_USER, WM_USER, PM_REMOVE)) {
     }
     return CLOSE_DONE;
 }

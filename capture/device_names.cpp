@@ -143,8 +143,7 @@ TypedNameMatch MatchTypedName(const DeviceList& list, const char* typed,
     return count == 0 ? TYPED_NAME_ABSENT : TYPED_NAME_AMBIGUOUS;
 }
 
-const char* FormatLongNameRefusal(const DeviceList& list, const char* typed,
-                                  TypedNameMatch match) {
+const char* FormatLongNameRefusal(const DeviceList& list, const char* typed, TypedNameMatch match) {
     char cut[DEVICE_NAME_SIZE];
     CutToUnits(typed, DEVICE_NAME_UNITS, cut);
     int length = snprintf(gDeviceText, sizeof gDeviceText,

@@ -30,11 +30,12 @@ char gFullGivenText[PATH_SIZE];
 // name went (a scheduled task starts in a folder of the system's choosing).
 // A path too long for that is shown as given, for Start to refuse.
 void ShowPath(HWND window, const char* path) {
-    const DWORD length =
-        WidePath(path, gGivenPath) ? GetFullPathNameW(gGivenPath, PATH_UNITS, gFullGivenPath, nullptr) : 0;
+    const DWORD length = WidePath(path, gGivenPath)
+                             ? GetFullPathNameW(gGivenPath, PATH_UNITS, gFullGivenPath, nullptr)
+                             : 0;
     if (length == 0 || length >= PATH_UNITS ||
-        WideCharToMultiByte(CP_UTF8, 0, gFullGivenPath, -1, gFullGivenText, sizeof gFullGivenText, nullptr,
-                            nullptr) == 0) {
+        WideCharToMultiByte(CP_UTF8, 0, gFullGivenPath, -1, gFullGivenText, sizeof gFullGivenText,
+                            nullptr, nullptr) == 0) {
         ShowItemText(window, ID_FILE_NAME, path);
         return;
     }

@@ -52,8 +52,7 @@ void ShowButtons(HWND window, bool recording) {
 void Report(HWND window, ArchiveResult result, const char* path, uint32_t foundRate) {
     ArchiveReport report = {result, path, gSelectedRate, foundRate, 0, 0, false, ""};
     ArchiveClaims(report.length, report.claimed);
-    const uint32_t error =
-        result == ARCHIVE_CANNOT_OPEN ? ArchiveOpenError() : ArchiveWriteError();
+    const uint32_t error = result == ARCHIVE_CANNOT_OPEN ? ArchiveOpenError() : ArchiveWriteError();
     report.diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     report.reason = SystemReason(error);
     ShowMessage(window, FormatArchiveReport(report), MB_OK);

@@ -24,8 +24,8 @@ bool ReadyArchiveFolder(HWND window, const char* path, bool ask) {
     }
     const uint32_t error = MakeArchiveFolder(path);
     if (error != 0) {
-        snprintf(gQuestion, sizeof gQuestion, "The archive's folder cannot be created:\n%.*s\n%s", folder,
-                 path, SystemReason(error));
+        snprintf(gQuestion, sizeof gQuestion, "The archive's folder cannot be created:\n%.*s\n%s",
+                 folder, path, SystemReason(error));
         ShowMessage(window, gQuestion, MB_OK);
         return false;
     }

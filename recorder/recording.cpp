@@ -10,8 +10,8 @@ bool Reached(uint32_t now, uint32_t at) {
     return static_cast<int32_t>(now - at) >= 0;
 }
 
-void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t beganAt,
-           bool afterStore, const char* backAs = nullptr) {
+void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t beganAt, bool afterStore,
+           const char* backAs = nullptr) {
     if (decisions.labelCount < static_cast<int>(std::size(decisions.labels))) {
         decisions.labels[decisions.labelCount++] = {kind, lostMs, beganAt, backAs, afterStore};
     }
@@ -174,8 +174,8 @@ void Watch(Recording& recording, uint32_t now, Decisions& decisions) {
         return;
     }
     // A device opened again is given as long to deliver as a running one.
-    const bool due = recording.openedAt != 0 ? quiet >= recording.lossMs
-                                             : Reached(now, recording.nextTry);
+    const bool due =
+        recording.openedAt != 0 ? quiet >= recording.lossMs : Reached(now, recording.nextTry);
     if (!due) {
         return;
     }

@@ -79,7 +79,8 @@ const char* FormatCaption(const CaptionFacts& facts) {
         return gReadout;
     }
     if (facts.inputLost) {
-        snprintf(gReadout, sizeof gReadout, "Harkwell - input lost for %u s", facts.inputLostSeconds);
+        snprintf(gReadout, sizeof gReadout, "Harkwell - input lost for %u s",
+                 facts.inputLostSeconds);
         return gReadout;
     }
     if (facts.stalled) {
@@ -94,9 +95,10 @@ const char* FormatCaption(const CaptionFacts& facts) {
     int length = snprintf(gReadout, sizeof gReadout, "Harkwell");
     const char* joint = " - ";
     const auto note = [&](const char* format, auto... values) {
-        length += snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), "%s", joint);
         length +=
-            snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), format, values...);
+            snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), "%s", joint);
+        length += snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), format,
+                           values...);
         joint = ", ";
     };
     if (facts.gaps > 0) {

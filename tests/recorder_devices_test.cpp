@@ -44,7 +44,7 @@ TEST_F(TwoDevices, NameInCyrillicIsListedKeptAndRecorded) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(Selection(ID_DEVICE_LIST), 1);
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -92,7 +92,7 @@ TEST_F(DiskRecorder, WarnsOfTheDiskFillingAndStopsWhenSpaceIsFreed) {
     ASSERT_TRUE(WaitFor([&] { return DiskMinutes(Caption()) == -1; })) << Caption();
     EXPECT_GT(FreeBytes(), uint64_t{32000} * 60 * 60);
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    ExpectWholeArchive(path, 8000);
+    ExpectTrueArchive(path, 8000);
     DeleteFileA(path.c_str());
     EXPECT_EQ(CloseAndWait(), 0u);
 }

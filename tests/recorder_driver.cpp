@@ -240,15 +240,19 @@ void Recorder::ResumeThreads() {
     suspended_.clear();
 }
 
-uint32_t ExpectWholeArchive(const std::string& path, uint32_t rate) {
+uint32_t ExpectTrueArchive(const std::string& path, uint32_t rate) {
     const uint64_t length = FileLength(path);
     const WavHeader header = HeaderOf(path);
     EXPECT_GE(length, 44u);
-    EXPECT_EQ((length - 44) % BLOCK, 0u);
+    EXPECT_EQ((length - 44) % FRAME_BYTES, 0u);
     EXPECT_EQ(header.dataSize, length - 44);
     EXPECT_EQ(header.riffSize, length - 8);
     EXPECT_EQ(header.sampleRate, rate);
     EXPECT_EQ(header.byteRate, rate * 4);
     EXPECT_EQ(CheckWavHeader(header, rate), ARCHIVE_OK);
-    return static_cast<uint32_t>((length - 44) / BLOCK);
+    return static_cast<uint32_t>((length - 44) / FRAME_BYTES);
+}
+
+uint32_t LastWriteAt(uint32_t start, uint32_t end) {
+    return 44 + FRAME_BYTES * (start + (end - start - 1) / FRAMES_PER_BLOCK * FRAMES_PER_BLOCK);
 }

@@ -76,6 +76,10 @@ class Recorder : public testing::Test {
     std::vector<HANDLE> suspended_;
 };
 
-// Checks that the header agrees with the file and that it holds whole blocks
-// only; returns how many.
-uint32_t ExpectWholeArchive(const std::string& path, uint32_t rate);
+// Checks that the header agrees with the file and that it holds whole frames
+// only; returns how many. A recording stores whole blocks, and at its end
+// the part of a block the device had filled.
+uint32_t ExpectTrueArchive(const std::string& path, uint32_t rate);
+// Where the last write of a recording from frame `start` to frame `end` of
+// the archive began: the position the elapsed time shows.
+uint32_t LastWriteAt(uint32_t start, uint32_t end);

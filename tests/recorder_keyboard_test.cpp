@@ -73,7 +73,7 @@ TEST_F(Recorder, KeyboardWorksTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return !Text(ID_LEFT_LEVEL).empty(); }));
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitFor([&] { return Idle() && Focus() == start && Text(ID_LEFT_LEVEL).empty(); }));
-    ExpectWholeArchive(path, 44100);
+    ExpectTrueArchive(path, 44100);
 
     PressKey(VK_ESCAPE);
     EXPECT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
@@ -115,9 +115,9 @@ TEST_F(Recorder, CloseWhileRecordingAsksFirst) {
     DWORD code = 99;
     GetExitCodeProcess(process_, &code);
     EXPECT_EQ(code, 0u);
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
-    EXPECT_GE(blocks, 7u);
-    ExpectReadBack(path, 44100, blocks * 32768);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    EXPECT_GE(frames, 7 * FRAMES_PER_BLOCK);
+    ExpectReadBack(path, 44100, frames);
 }
 
 // Log-off or shut-down: nothing is asked, and by the time the end of the
@@ -141,7 +141,7 @@ TEST_F(Recorder, EndOfSessionFinalisesWithoutAsking) {
     TerminateProcess(process_, 9);
     WaitForSingleObject(process_, PATIENCE_MS);
     EXPECT_EQ(FileLength(path), length);
-    ExpectReadBack(path, 22050, ExpectWholeArchive(path, 22050) * 32768);
+    ExpectReadBack(path, 22050, ExpectTrueArchive(path, 22050));
 }
 
 // Minimised, the window records on and its caption, which the taskbar shows,

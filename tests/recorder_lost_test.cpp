@@ -75,8 +75,7 @@ TEST_F(LostDevice, LostDeviceIsTakenUpAgain) {
 
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(OneGapLost(Caption()), lost);
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
-    ExpectReadBack(path, 44100, blocks * 32768);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     // The timeline marks the loss, once, as a lost device and not as the
     // stall it began as, with the time the caption gives.
     const std::vector<unsigned char> bytes = ReadAll(labels);
@@ -103,7 +102,7 @@ TEST_F(LostDevice, StopDuringALoss) {
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     printf("Stop took %lu ms during a loss\n", GetTickCount() - pressed);
     EXPECT_GT(OneGapLost(Caption()), 1.0) << Caption();
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
 
     Press(ID_START);
     EXPECT_EQ(TakeMessage().rfind("Wave Error!\n", 0), 0u);
@@ -112,8 +111,8 @@ TEST_F(LostDevice, StopDuringALoss) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     EXPECT_EQ(Caption(), "Harkwell");
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    EXPECT_GE(ExpectWholeArchive(path, 44100), blocks + 2);
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_GE(ExpectTrueArchive(path, 44100), frames + 2 * FRAMES_PER_BLOCK);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -129,8 +128,7 @@ TEST_F(LostDevice, CloseDuringALoss) {
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     printf("Close took %lu ms during a loss, from the answer to the end of the process\n",
            GetTickCount() - pressed);
-    const uint32_t blocks = ExpectWholeArchive(path, 32000);
-    ExpectReadBack(path, 32000, blocks * 32768);
+    ExpectReadBack(path, 32000, ExpectTrueArchive(path, 32000));
 }
 
 // Start with the chosen device absent names it, records nothing and creates
@@ -149,7 +147,7 @@ TEST_F(LostDevice, StartWhileTheDeviceIsAbsent) {
     Replug();
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -203,7 +201,7 @@ TEST_F(AbsentAtStart, StartNowWaitsForTheDevice) {
     EXPECT_EQ(Caption(), "Harkwell");
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(Caption(), "Harkwell");
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -215,7 +213,7 @@ TEST_F(AbsentAtStart, StopWhileWaiting) {
     ASSERT_NO_FATAL_FAILURE(StartNow(path, waiting));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(Caption(), "Harkwell");
-    EXPECT_EQ(ExpectWholeArchive(path, 44100), 0u);
+    EXPECT_EQ(ExpectTrueArchive(path, 44100), 0u);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -34,9 +34,9 @@ TEST_F(TypedNames, EveryScriptNamesTheArchiveExactly) {
         ASSERT_TRUE(Started()) << name << ": " << TakeMessage();
         ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; })) << name;
         ASSERT_NO_FATAL_FAILURE(StopRecording());
-        const uint32_t blocks = ExpectWholeArchive(path, 44100);
-        EXPECT_GE(blocks, 1u) << name;
-        ExpectReadBack(path, 44100, blocks * 32768);
+        const uint32_t frames = ExpectTrueArchive(path, 44100);
+        EXPECT_GE(frames, FRAMES_PER_BLOCK) << name;
+        ExpectReadBack(path, 44100, frames);
     }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -58,7 +58,7 @@ TEST_F(TypedNames, LongCyrillicNameIsStoredOrRefusedWhole) {
         // Windows: the archive is there under the whole name.
         ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; }));
         ASSERT_NO_FATAL_FAILURE(StopRecording());
-        EXPECT_GE(ExpectWholeArchive(path, 44100), 1u);
+        EXPECT_GE(ExpectTrueArchive(path, 44100), FRAMES_PER_BLOCK);
     } else {
         const std::string message = TakeMessage();
         EXPECT_NE(message.find("cannot be opened:\n" + path + "\n"), std::string::npos) << message;
@@ -84,7 +84,7 @@ TEST_F(TypedNames, FullArchiveGoesOnUnderTheNextName) {
     EXPECT_EQ(Text(ID_FILE_NAME), next);
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
-    ExpectReadBack(next, 44100, ExpectWholeArchive(next, 44100) * 32768);
+    ExpectReadBack(next, 44100, ExpectTrueArchive(next, 44100));
     DeleteFileW(Wide(path).c_str());
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -119,13 +119,13 @@ TEST_F(Recorder, FirstRunYesMakesTheFolderAndRecords) {
     ASSERT_TRUE(Recording()) << TakeMessage();
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= 44 + BLOCK; }));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
 
     // The folder is there now: the next Start asks nothing.
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    EXPECT_GT(ExpectWholeArchive(path, 44100), blocks);
-    ExpectReadBack(path, 44100, ExpectWholeArchive(path, 44100) * 32768);
+    EXPECT_GT(ExpectTrueArchive(path, 44100), frames);
+    ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(Recorder, FolderThatCannotBeMadeIsReported) {
     ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
     if (Recording()) {
         ASSERT_NO_FATAL_FAILURE(StopRecording());
-        ExpectWholeArchive(path, 44100);
+        ExpectTrueArchive(path, 44100);
     } else {
         const std::string message = TakeMessage();
         EXPECT_NE(message.find("cannot be created:\n" + folder + "\n"), std::string::npos)

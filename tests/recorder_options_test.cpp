@@ -74,12 +74,12 @@ TEST_F(CommandLine, StartNowRecordsAndGoesOnAfterAPowerCut) {
     ASSERT_NO_FATAL_FAILURE(WaitForRecording());
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= before.size() + 2 * BLOCK; }));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    const uint32_t blocks = ExpectWholeArchive(path, 22050);
+    const uint32_t frames = ExpectTrueArchive(path, 22050);
     const std::vector<unsigned char> after = ReadAll(path);
     EXPECT_TRUE(std::equal(before.begin() + 44, before.end(), after.begin() + 44));
     const std::string copy = TestPath("start-now.wav");
     ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
-    ExpectReadBack(copy, 22050, blocks * 32768);
+    ExpectReadBack(copy, 22050, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -113,15 +113,20 @@ TEST_F(CommandLine, RefusalsAndUsageEndTheProgramTouchingNothing) {
     const std::string file = " /file " + Quoted(folder + "\\archive.wav");
     struct {
         std::string arguments;
-        const char* says;
+        std::string says;
         DWORD exitCode;
     } cases[] = {
         {"/bogus" + file + " /start", "\"/bogus\" is not an option of Harkwell.", 2},
         {"/rate 12345" + file + " /start", "\"12345\" is not a rate", 2},
         {"/device \"No Such Device\"" + file,
          "The input device \"No Such Device\" is not connected.", 2},
-        // A name longer than any device's is refused even with /start.
-        {"/device " + std::string(32, 'n') + file + " /start", "is not connected.", 2},
+        // A name longer than WinMM gives names the limit and the devices there.
+        {"/device " + std::string(32, 'n') + file,
+         "only the first 31 characters of a device's name, \"" + std::string(31, 'n') +
+             "\", and no input device connected has that name. The input devices connected "
+             "are: \"" +
+             DeviceName() + "\".",
+         2},
         {file + " /start /START", "The option /START is given twice.", 2},
         {Quoted(folder + "\\archive.wav") + " /start", "is not an option of Harkwell.", 2},
         {file + " /start /?", "/start", 0},

@@ -43,8 +43,9 @@ class SignalRecorder : public Recorder {
     }
 };
 
-// What the recorder must have done with blocks of a signal: the conditioned
-// bytes, with the trackers and clip maxima carried along.
+// What the recorder must have done with frames of a signal, stored a block at
+// a time and the rest at the end: the conditioned bytes, with the trackers
+// and clip maxima carried along.
 struct Model {
     DcTracker left = 0;
     DcTracker right = 0;
@@ -52,14 +53,16 @@ struct Model {
     StereoStats last = {};
     std::vector<unsigned char> audio;
 
-    void Condition(StereoFrame frame, uint32_t count) {
-        for (uint32_t n = 0; n < count; n++) {
+    void Condition(StereoFrame frame, uint32_t frames) {
+        while (frames > 0) {
+            const uint32_t count = frames < FRAMES_PER_BLOCK ? frames : FRAMES_PER_BLOCK;
             FillBlock(frame);
-            last = ConditionBlock(gBlock, left, right);
+            last = ConditionFrames(gBlock, count, left, right);
             FormatClipMaximum(maxima.left, last.left);
             FormatClipMaximum(maxima.right, last.right);
             const unsigned char* data = reinterpret_cast<const unsigned char*>(&gBlock);
-            audio.insert(audio.end(), data, data + sizeof gBlock);
+            audio.insert(audio.end(), data, data + count * FRAME_BYTES);
+            frames -= count;
         }
     }
 };
@@ -71,15 +74,15 @@ struct Model {
 TEST_F(SignalRecorder, ArchiveAndReadOutsHoldTheConditionedSignal) {
     const std::string path = TestPath("signal.wav");
     Model model;
-    uint32_t blocks = 0;
+    uint32_t frames = 0;
     std::vector<unsigned char> file;
     SetUpRecording(path, 0);
     auto record = [&](StereoFrame frame, uint32_t atLeast) {
         PlaySignal(frame);
         ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, atLeast));
         ASSERT_NO_FATAL_FAILURE(StopRecording());
-        const uint32_t now = ExpectWholeArchive(path, 44100);
-        model.Condition(frame, now - blocks);
+        const uint32_t now = ExpectTrueArchive(path, 44100);
+        model.Condition(frame, now - frames);
         file = ReadAll(path);
         EXPECT_EQ(file.size(), 44 + model.audio.size());
         EXPECT_TRUE(std::equal(model.audio.begin(), model.audio.end(), file.begin() + 44));
@@ -87,26 +90,26 @@ TEST_F(SignalRecorder, ArchiveAndReadOutsHoldTheConditionedSignal) {
         EXPECT_EQ(Text(ID_RIGHT_LEVEL), FormatLevel(model.last.right));
         EXPECT_EQ(Text(ID_LEFT_CLIPS), std::to_string(model.maxima.left) + " clipped");
         EXPECT_EQ(Text(ID_RIGHT_CLIPS), std::to_string(model.maxima.right) + " clipped");
-        EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(44 + (now - 1) * BLOCK, 44100));
-        blocks = now;
+        EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(LastWriteAt(frames, now), 44100));
+        frames = now;
     };
 
     ASSERT_NO_FATAL_FAILURE(record(QUIET, 3));
     EXPECT_EQ(Text(ID_RIGHT_LEVEL), "-90.3 dB"); // settled one above the constant
     EXPECT_EQ(Text(ID_LEFT_CLIPS), "0 clipped");
-    const uint32_t first = blocks;
+    const uint32_t first = frames;
 
     ASSERT_NO_FATAL_FAILURE(record(QUIET, 2));
     // Trackers at rest from the first recording: no new settling at its start.
     StereoFrame resumed;
-    memcpy(&resumed, &file[44 + first * BLOCK], sizeof resumed);
+    memcpy(&resumed, &file[44 + first * FRAME_BYTES], sizeof resumed);
     EXPECT_EQ(resumed.left, 0);
     EXPECT_EQ(resumed.right, 1);
 
     ASSERT_NO_FATAL_FAILURE(record(LOUD, 2));
     EXPECT_GT(model.maxima.left, 0);
     EXPECT_GT(model.maxima.right, 0);
-    ExpectReadBack(path, 44100, blocks * 32768);
+    ExpectReadBack(path, 44100, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -138,8 +141,8 @@ TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
     ASSERT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
     EXPECT_EQ(HeaderOf(path).riffSize, length + BLOCK - 8);
-    const uint32_t after = ExpectWholeArchive(next, 44100);
-    ExpectReadBack(next, 44100, after * 32768);
+    const uint32_t after = ExpectTrueArchive(next, 44100);
+    ExpectReadBack(next, 44100, after);
 
     // The block at the end of the full file, then the next file's audio.
     std::vector<unsigned char> stored(BLOCK);
@@ -152,13 +155,9 @@ TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
     stored.insert(stored.end(), rest.begin() + 44, rest.end());
 
     Model model;
-    model.Condition(QUIET, 1 + after);
+    model.Condition(QUIET, FRAMES_PER_BLOCK + after);
     ASSERT_EQ(stored.size(), model.audio.size());
-    for (uint32_t n = 0; n < 1 + after; n++) {
-        EXPECT_TRUE(
-            std::equal(&model.audio[n * BLOCK], &model.audio[(n + 1) * BLOCK], &stored[n * BLOCK]))
-            << "block " << n << " of " << 1 + after;
-    }
+    EXPECT_TRUE(stored == model.audio);
 
     const std::vector<Label> ending = ReadLabels(path);
     ASSERT_EQ(ending.size(), 2u);
@@ -172,7 +171,7 @@ TEST_F(SignalRecorder, RecordingGoesOnAcrossTheFourGigabyteSeam) {
     EXPECT_NE(going[0].text.find(", 44100 Hz, "), std::string::npos) << going[0].text;
     EXPECT_EQ(LabelFrame(going[0], 44100), 0u);
     EXPECT_EQ(going[1].text.rfind("Recording stopped ", 0), 0u) << going[1].text;
-    EXPECT_EQ(LabelFrame(going[1], 44100), after * 32768);
+    EXPECT_EQ(LabelFrame(going[1], 44100), after);
     EXPECT_EQ(ReadLabels(foreign).size(), 0u);
     DeleteFileA(path.c_str());
     EXPECT_EQ(CloseAndWait(), 0u);

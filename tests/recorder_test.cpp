@@ -75,21 +75,21 @@ TEST_F(Recorder, RecordsAppendsAndRefusesAnotherRate) {
     SetUpRecording(path, 3);
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 3));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    const uint32_t first = ExpectWholeArchive(path, 11025);
+    const uint32_t first = ExpectTrueArchive(path, 11025);
     // Silence from trackers at rest: no level, no clipping. The elapsed time
     // is the archive's length before the last block was appended.
     EXPECT_EQ(Text(ID_LEFT_LEVEL), "");
     EXPECT_EQ(Text(ID_RIGHT_LEVEL), "-inf dB");
     EXPECT_EQ(Text(ID_LEFT_CLIPS), "0 clipped");
     EXPECT_EQ(Text(ID_RIGHT_CLIPS), "0 clipped");
-    EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(44 + (first - 1) * BLOCK, 11025));
+    EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(LastWriteAt(0, first), 11025));
 
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    const uint32_t both = ExpectWholeArchive(path, 11025);
-    EXPECT_GE(both, first + 2);
-    EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(44 + (both - 1) * BLOCK, 11025));
-    ExpectReadBack(path, 11025, both * 32768);
+    const uint32_t both = ExpectTrueArchive(path, 11025);
+    EXPECT_GE(both, first + 2 * FRAMES_PER_BLOCK);
+    EXPECT_EQ(Text(ID_ELAPSED), FormatElapsed(LastWriteAt(first, both), 11025));
+    ExpectReadBack(path, 11025, both);
 
     const std::vector<unsigned char> before = ReadAll(path);
     SendDlgItemMessageA(window_, ID_RATE_LIST, CB_SETCURSEL, 2, 0);
@@ -103,17 +103,17 @@ TEST_F(Recorder, RecordsAppendsAndRefusesAnotherRate) {
 }
 
 // Start and Stop pressed together: Stop is queued ahead of any block-ready
-// message, so the recording appends nothing, yet the new file plays.
+// message, and the recording keeps what the device captured in between, less
+// than a block at 8000 Hz; the new file plays.
 TEST_F(Recorder, StopBeforeAnyBlock) {
     const std::string path = TestPath("stopped-at-once.wav");
     SetUpRecording(path, 4);
     Press(ID_START);
     Press(ID_STOP);
     ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
-    EXPECT_EQ(ExpectWholeArchive(path, 8000), 0u);
-    for (int id : {ID_RIGHT_LEVEL, ID_LEFT_CLIPS, ID_RIGHT_CLIPS, ID_ELAPSED}) {
-        EXPECT_EQ(Text(id), "Static") << id;
-    }
+    const uint32_t frames = ExpectTrueArchive(path, 8000);
+    EXPECT_LT(frames, FRAMES_PER_BLOCK);
+    ExpectReadBack(path, 8000, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -230,9 +230,9 @@ TEST_F(Recorder, NameOutsideTheCodePageIsKeptExactly) {
     const std::wstring wideCopy(copy.begin(), copy.end());
     ASSERT_TRUE(CopyFileW(path.c_str(), wideCopy.c_str(), FALSE));
     ASSERT_TRUE(DeleteFileW(path.c_str()));
-    const uint32_t blocks = ExpectWholeArchive(copy, 44100);
-    EXPECT_GE(blocks, 1u);
-    ExpectReadBack(copy, 44100, blocks * 32768);
+    const uint32_t frames = ExpectTrueArchive(copy, 44100);
+    EXPECT_GE(frames, FRAMES_PER_BLOCK);
+    ExpectReadBack(copy, 44100, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -249,12 +249,13 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
     const std::string message = TakeMessage();
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_TRUE(Idle());
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
-    EXPECT_GT(blocks, 0u);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    EXPECT_EQ(frames % FRAMES_PER_BLOCK, 0u);
+    EXPECT_GT(frames, 0u);
     const std::string copy = TestPath("window-full.wav");
     ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
     DeleteFileA(path.c_str());
-    ExpectReadBack(copy, 44100, blocks * 32768);
+    ExpectReadBack(copy, 44100, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -285,8 +286,7 @@ TEST_F(Recorder, CloseWhileRecordingLeavesAPlayableArchive) {
     Press(IDCANCEL);
     EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
-    const uint32_t blocks = ExpectWholeArchive(path, 32000);
-    ExpectReadBack(path, 32000, blocks * 32768);
+    ExpectReadBack(path, 32000, ExpectTrueArchive(path, 32000));
 }
 
 TEST_F(Recorder, KilledWhileRecordingLeavesAPlayableArchive) {
@@ -356,13 +356,13 @@ TEST_F(Recorder, HeldUpWindowShowsTheGap) {
 
     ASSERT_NO_FATAL_FAILURE(StopRecording());
     EXPECT_EQ(LostSeconds(Caption(), 1), lost);
-    const uint32_t first = ExpectWholeArchive(path, 44100);
+    const uint32_t first = ExpectTrueArchive(path, 44100);
 
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 1));
     EXPECT_EQ(Caption(), "Harkwell");
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    const uint32_t both = ExpectWholeArchive(path, 44100);
-    ExpectReadBack(path, 44100, both * 32768);
+    const uint32_t both = ExpectTrueArchive(path, 44100);
+    ExpectReadBack(path, 44100, both);
     EXPECT_EQ(CloseAndWait(), 0u);
 
     const std::vector<Label> labels = ReadLabels(path);
@@ -371,11 +371,9 @@ TEST_F(Recorder, HeldUpWindowShowsTheGap) {
         uint32_t frame;
         const char* text;
     } want[] = {
-        {0, "Recording started "},
-        {0, "Gap: "},
-        {first * 32768, "Recording stopped "},
-        {first * 32768, "Recording started "},
-        {both * 32768, "Recording stopped "},
+        {0, "Recording started "},     {0, "Gap: "},
+        {first, "Recording stopped "}, {first, "Recording started "},
+        {both, "Recording stopped "},
     };
     for (size_t n = 0; n < labels.size(); n++) {
         EXPECT_EQ(labels[n].text.rfind(want[n].text, 0), 0u) << labels[n].text;
@@ -431,8 +429,8 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     ResumeThreads();
     ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
     EXPECT_EQ(Caption().rfind("Harkwell - no audio", 0), std::string::npos) << Caption();
-    const uint32_t blocks = ExpectWholeArchive(path, 44100);
-    ExpectReadBack(path, 44100, blocks * 32768);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    ExpectReadBack(path, 44100, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 
     // The timeline marks each stall where the audio stopped coming, with how
@@ -447,11 +445,11 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     const uint32_t resumed = LabelFrame(labels[1], 44100);
     EXPECT_EQ(resumed % 32768, 0u);
     EXPECT_GE(resumed, 32768u);
-    EXPECT_LE(resumed, blocks * 32768);
+    EXPECT_LE(resumed, frames);
     EXPECT_EQ(labels[2].text.rfind("Stall: no audio for ", 0), 0u) << labels[2].text;
-    EXPECT_EQ(LabelFrame(labels[2], 44100), blocks * 32768);
+    EXPECT_EQ(LabelFrame(labels[2], 44100), frames);
     EXPECT_EQ(labels[3].text.rfind("Recording stopped ", 0), 0u) << labels[3].text;
-    EXPECT_EQ(LabelFrame(labels[3], 44100), blocks * 32768);
+    EXPECT_EQ(LabelFrame(labels[3], 44100), frames);
 }
 
 // A label file that cannot be written, or a file of its name that is not a
@@ -481,7 +479,7 @@ TEST_F(Recorder, TimelineNotKeptIsSaidAndCostsNoAudio) {
         EXPECT_EQ(Caption(), c.caption);
         ASSERT_NO_FATAL_FAILURE(StopRecording());
         EXPECT_EQ(Caption(), "Harkwell");
-        EXPECT_GE(ExpectWholeArchive(path, 44100), 2u);
+        EXPECT_GE(ExpectTrueArchive(path, 44100), 2 * FRAMES_PER_BLOCK);
         if (c.folder) {
             EXPECT_EQ(GetFileAttributesA(labels), FILE_ATTRIBUTE_DIRECTORY);
         } else {

@@ -235,21 +235,28 @@ std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
 // the device is closed with what it holds and tried every two seconds until
 // it opens, and the loss is counted and labelled, once, when it delivers.
 TEST(Recording, BuffersStopComingBack) {
-    Play("buffers stop", Then(Running(0, 2), {
-        {Tick(1486 + 2000), "", "Harkwell"},
-        {Tick(1486 + 2229), "flash", "Harkwell - no audio for 2 s"},
-        {Tick(1486 + 4000), "", "Harkwell - no audio for 4 s"},
-        {With(Tick(1486 + LOSS_MS), [](Input& i) { i.open = OPEN_ABSENT; i.drained = {0, 0}; }),
-         "flash, pause, close, open fails", "Harkwell - input lost for 5 s"},
-        {With(Tick(1486 + LOSS_MS + 1999), [](Input& i) { i.open = OPEN_ABSENT; }), "",
-         "Harkwell - input lost for 7 s"},
-        {With(Tick(1486 + LOSS_MS + 2000), [](Input& i) { i.open = OPEN_ABSENT; }), "open fails",
-         "Harkwell - input lost for 7 s"},
-        {Tick(1486 + LOSS_MS + 4000), "open", "Harkwell - input lost for 9 s"},
-        {Block(1, 1486 + LOSS_MS + 4800, 1486 + LOSS_MS + 4700),
-         "requeue, label lost 9972 ms from -10772, store 32768", "Harkwell - 1 gap, 10.0 s lost"},
-        {Stop(20000), "close", "Harkwell - 1 gap, 10.0 s lost"},
-    }));
+    Play("buffers stop",
+         Then(Running(0, 2),
+              {
+                  {Tick(1486 + 2000), "", "Harkwell"},
+                  {Tick(1486 + 2229), "flash", "Harkwell - no audio for 2 s"},
+                  {Tick(1486 + 4000), "", "Harkwell - no audio for 4 s"},
+                  {With(Tick(1486 + LOSS_MS),
+                        [](Input& i) {
+                            i.open = OPEN_ABSENT;
+                            i.drained = {0, 0};
+                        }),
+                   "flash, pause, close, open fails", "Harkwell - input lost for 5 s"},
+                  {With(Tick(1486 + LOSS_MS + 1999), [](Input& i) { i.open = OPEN_ABSENT; }), "",
+                   "Harkwell - input lost for 7 s"},
+                  {With(Tick(1486 + LOSS_MS + 2000), [](Input& i) { i.open = OPEN_ABSENT; }),
+                   "open fails", "Harkwell - input lost for 7 s"},
+                  {Tick(1486 + LOSS_MS + 4000), "open", "Harkwell - input lost for 9 s"},
+                  {Block(1, 1486 + LOSS_MS + 4800, 1486 + LOSS_MS + 4700),
+                   "requeue, label lost 9972 ms from -10772, store 32768",
+                   "Harkwell - 1 gap, 10.0 s lost"},
+                  {Stop(20000), "close", "Harkwell - 1 gap, 10.0 s lost"},
+              }));
 }
 
 // A driver that hands every buffer back empty once its device is gone, and
@@ -257,24 +264,26 @@ TEST(Recording, BuffersStopComingBack) {
 // the device is lost as soon as it has none, with no gap, label or disk
 // check for an empty buffer.
 TEST(Recording, EmptyBufferStormEndsInALostDevice) {
-    Play("empty storm", Then(Running(0, 2), {
-        {Empty(3, 1500), "", "Harkwell"},
-        {Empty(4, 1501), "", "Harkwell"},
-        {Empty(1, 1502), "", "Harkwell"},
-        {Empty(2, 1503), "flash, pause", "Harkwell - input lost for 0 s"},
-        {With(Tick(1600), [](Input& i) { i.open = OPEN_ABSENT; }), "close, open fails",
-         "Harkwell - input lost for 0 s"},
-        {Tick(3600), "open", "Harkwell - input lost for 2 s"},
-        // Back, but handing buffers back empty again: closed and tried again.
-        {Empty(1, 3700), "", "Harkwell - input lost for 2 s"},
-        {Empty(2, 3701), "", "Harkwell - input lost for 2 s"},
-        {Empty(3, 3702), "", "Harkwell - input lost for 2 s"},
-        {Empty(4, 3703), "", "Harkwell - input lost for 2 s"},
-        {Tick(5702), "", "Harkwell - input lost for 4 s"},
-        {Tick(5703), "close, open", "Harkwell - input lost for 4 s"},
-        {Block(1, 6500, 6490), "requeue, label lost 4217 ms from -5014, store 32768",
-         "Harkwell - 1 gap, 4.2 s lost"},
-    }));
+    Play("empty storm",
+         Then(Running(0, 2),
+              {
+                  {Empty(3, 1500), "", "Harkwell"},
+                  {Empty(4, 1501), "", "Harkwell"},
+                  {Empty(1, 1502), "", "Harkwell"},
+                  {Empty(2, 1503), "flash, pause", "Harkwell - input lost for 0 s"},
+                  {With(Tick(1600), [](Input& i) { i.open = OPEN_ABSENT; }), "close, open fails",
+                   "Harkwell - input lost for 0 s"},
+                  {Tick(3600), "open", "Harkwell - input lost for 2 s"},
+                  // Back, but handing buffers back empty again: closed and tried again.
+                  {Empty(1, 3700), "", "Harkwell - input lost for 2 s"},
+                  {Empty(2, 3701), "", "Harkwell - input lost for 2 s"},
+                  {Empty(3, 3702), "", "Harkwell - input lost for 2 s"},
+                  {Empty(4, 3703), "", "Harkwell - input lost for 2 s"},
+                  {Tick(5702), "", "Harkwell - input lost for 4 s"},
+                  {Tick(5703), "close, open", "Harkwell - input lost for 4 s"},
+                  {Block(1, 6500, 6490), "requeue, label lost 4217 ms from -5014, store 32768",
+                   "Harkwell - 1 gap, 4.2 s lost"},
+              }));
 }
 
 // A window held up for eight seconds: the device filled the ring and went
@@ -282,79 +291,98 @@ TEST(Recording, EmptyBufferStormEndsInALostDevice) {
 // that last filled before it is handled; its messages come before any tick,
 // so the device is not taken as lost.
 TEST(Recording, HeldUpWindowIsAGapNotALostDevice) {
-    Play("held up", Then(Running(0, 1), {
-        {With(Block(2, 9000, 1486), [](Input& i) { i.ringWasDry = true; }),
-         "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
-        {Block(3, 9001, 2229), "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
-        {Block(4, 9002, 2972), "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
-        {Block(1, 9003, 3715), "requeue, store 32768, label gap 5285 ms from -5288",
-         "Harkwell - 1 gap, 5.3 s lost"},
-        {Block(2, 9743, 9743), "requeue, store 32768", "Harkwell - 1 gap, 5.3 s lost"},
-        {Tick(9800), "", "Harkwell - 1 gap, 5.3 s lost"},
-    }));
+    Play("held up",
+         Then(Running(0, 1),
+              {
+                  {With(Block(2, 9000, 1486), [](Input& i) { i.ringWasDry = true; }),
+                   "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
+                  {Block(3, 9001, 2229), "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
+                  {Block(4, 9002, 2972), "requeue, store 32768", "Harkwell - 1 gap, 0.0 s lost"},
+                  {Block(1, 9003, 3715), "requeue, store 32768, label gap 5285 ms from -5288",
+                   "Harkwell - 1 gap, 5.3 s lost"},
+                  {Block(2, 9743, 9743), "requeue, store 32768", "Harkwell - 1 gap, 5.3 s lost"},
+                  {Tick(9800), "", "Harkwell - 1 gap, 5.3 s lost"},
+              }));
 }
 
 // A slow device gives a block back just within the loss period: the stall is
 // raised and labelled, the device never given up.
 TEST(Recording, SlowDeviceIsAStallNotALoss) {
-    Play("slow", Then(Running(0, 1), {
-        {Tick(743 + 2300), "flash", "Harkwell - no audio for 2 s"},
-        {Tick(743 + LOSS_MS - 1), "", "Harkwell - no audio for 5 s"},
-        {Block(2, 743 + LOSS_MS - 1, 743 + LOSS_MS - 2),
-         "requeue, label stall 5971 ms from -5971, store 32768", "Harkwell"},
-    }));
+    Play("slow", Then(Running(0, 1),
+                      {
+                          {Tick(743 + 2300), "flash", "Harkwell - no audio for 2 s"},
+                          {Tick(743 + LOSS_MS - 1), "", "Harkwell - no audio for 5 s"},
+                          {Block(2, 743 + LOSS_MS - 1, 743 + LOSS_MS - 2),
+                           "requeue, label stall 5971 ms from -5971, store 32768", "Harkwell"},
+                      }));
 }
 
 // A requeue the device refuses loses it at once; a late block of the device
 // being given up is kept, and moves the loss's start to when it filled.
 TEST(Recording, RefusedRequeueLosesTheDevice) {
-    Play("refused requeue", Then(Running(0, 1), {
-        {With(Block(2, 1486, 1486), [](Input& i) { i.requeueFails = true; }),
-         "requeue, store 32768, flash, pause", "Harkwell - input lost for 0 s"},
-        {Block(3, 1500, 1490), "store 32768", "Harkwell - input lost for 0 s"},
-        {With(Tick(1600), [](Input& i) { i.drained = {FULL, 4000, 0}; }),
-         "close, store 32768, store 1000, open", "Harkwell - input lost for 0 s"},
-        {Block(1, 2500, 2400), "requeue, label lost 110 ms from -1010, store 32768",
-         "Harkwell - 1 gap, 0.1 s lost"},
-    }));
+    Play("refused requeue",
+         Then(Running(0, 1),
+              {
+                  {With(Block(2, 1486, 1486), [](Input& i) { i.requeueFails = true; }),
+                   "requeue, store 32768, flash, pause", "Harkwell - input lost for 0 s"},
+                  {Block(3, 1500, 1490), "store 32768", "Harkwell - input lost for 0 s"},
+                  {With(Tick(1600),
+                        [](Input& i) {
+                            i.drained = {FULL, 4000, 0};
+                        }),
+                   "close, store 32768, store 1000, open", "Harkwell - input lost for 0 s"},
+                  {Block(1, 2500, 2400), "requeue, label lost 110 ms from -1010, store 32768",
+                   "Harkwell - 1 gap, 0.1 s lost"},
+              }));
 }
 
 // A close the driver refuses keeps its handle: nothing is opened over its
 // buffers until a later close goes through.
 TEST(Recording, RefusedCloseIsTriedAgainBeforeAnyOpen) {
-    Play("refused close", Then(Running(0, 1), {
-        {With(Tick(743 + LOSS_MS), [](Input& i) { i.close = CLOSE_REFUSED; }),
-         "flash, pause, close, refused", "Harkwell - input lost for 5 s"},
-        {Tick(743 + LOSS_MS + 1999), "", "Harkwell - input lost for 7 s"},
-        {With(Tick(743 + LOSS_MS + 2000), [](Input& i) { i.close = CLOSE_REFUSED; }),
-         "close, refused", "Harkwell - input lost for 7 s"},
-        {Tick(743 + LOSS_MS + 4000), "close, open", "Harkwell - input lost for 9 s"},
-    }));
+    Play("refused close",
+         Then(Running(0, 1),
+              {
+                  {With(Tick(743 + LOSS_MS), [](Input& i) { i.close = CLOSE_REFUSED; }),
+                   "flash, pause, close, refused", "Harkwell - input lost for 5 s"},
+                  {Tick(743 + LOSS_MS + 1999), "", "Harkwell - input lost for 7 s"},
+                  {With(Tick(743 + LOSS_MS + 2000), [](Input& i) { i.close = CLOSE_REFUSED; }),
+                   "close, refused", "Harkwell - input lost for 7 s"},
+                  {Tick(743 + LOSS_MS + 4000), "close, open", "Harkwell - input lost for 9 s"},
+              }));
 }
 
 // Stop, Close and log-off store what the reset hands back: whole blocks whose
 // messages were waiting, then the whole frames of the part filled, in order.
 TEST(Recording, StopStoresWhatTheDeviceHolds) {
     Play("stop", Then(Running(0, 1), {
-        {With(Stop(1000), [](Input& i) { i.drained = {FULL, 12000, 0, 0}; }),
-         "close, store 32768, store 3000", "Harkwell"},
-        // Nothing comes after it.
-        {Block(2, 1100, 1000), "", "Harkwell"},
-        {Tick(9000), "", "Harkwell"},
-    }));
+                                         {With(Stop(1000),
+                                               [](Input& i) {
+                                                   i.drained = {FULL, 12000, 0, 0};
+                                               }),
+                                          "close, store 32768, store 3000", "Harkwell"},
+                                         // Nothing comes after it.
+                                         {Block(2, 1100, 1000), "", "Harkwell"},
+                                         {Tick(9000), "", "Harkwell"},
+                                     }));
     // During a loss: the loss up to Stop is counted and labelled, after what
     // the device still held.
-    Play("stop while lost", Then(Running(0, 1), {
-        {With(Tick(743 + LOSS_MS), [](Input& i) { i.open = OPEN_ABSENT; }),
-         "flash, pause, close, open fails", "Harkwell - input lost for 5 s"},
-        {Stop(10000), "label lost 9257 ms from -9257", "Harkwell - 1 gap, 9.3 s lost"},
-    }));
+    Play("stop while lost",
+         Then(Running(0, 1),
+              {
+                  {With(Tick(743 + LOSS_MS), [](Input& i) { i.open = OPEN_ABSENT; }),
+                   "flash, pause, close, open fails", "Harkwell - input lost for 5 s"},
+                  {Stop(10000), "label lost 9257 ms from -9257", "Harkwell - 1 gap, 9.3 s lost"},
+              }));
     // During a stall: labelled as one.
-    Play("stop while stalled", Then(Running(0, 1), {
-        {Tick(3000), "flash", "Harkwell - no audio for 2 s"},
-        {With(Stop(4000), [](Input& i) { i.drained = {0, 0, 0, 0}; }),
-         "close, label stall 3257 ms from -3257", "Harkwell"},
-    }));
+    Play("stop while stalled",
+         Then(Running(0, 1), {
+                                 {Tick(3000), "flash", "Harkwell - no audio for 2 s"},
+                                 {With(Stop(4000),
+                                       [](Input& i) {
+                                           i.drained = {0, 0, 0, 0};
+                                       }),
+                                  "close, label stall 3257 ms from -3257", "Harkwell"},
+                             }));
 }
 
 // Started unattended without its device: no audio is expected, so there is
@@ -362,53 +390,57 @@ TEST(Recording, StopStoresWhatTheDeviceHolds) {
 // goes on once it delivers, also under Windows' numbered name.
 TEST(Recording, AwaitedDeviceAtLogOn) {
     Play("awaited", {
-        {Await(0), "", "Harkwell - waiting for USB Audio"},
-        {Tick(1999), "", "Harkwell - waiting for USB Audio"},
-        {With(Tick(2000), [](Input& i) { i.open = OPEN_REFUSED; }), "open fails",
-         "Harkwell - waiting for USB Audio"},
-        {Tick(30000), "open", "Harkwell - waiting for USB Audio"},
-        {Block(1, 30800, 30743), "requeue, store 32768", "Harkwell"},
-        {Stop(31000), "close", "Harkwell"},
-    });
+                        {Await(0), "", "Harkwell - waiting for USB Audio"},
+                        {Tick(1999), "", "Harkwell - waiting for USB Audio"},
+                        {With(Tick(2000), [](Input& i) { i.open = OPEN_REFUSED; }), "open fails",
+                         "Harkwell - waiting for USB Audio"},
+                        {Tick(30000), "open", "Harkwell - waiting for USB Audio"},
+                        {Block(1, 30800, 30743), "requeue, store 32768", "Harkwell"},
+                        {Stop(31000), "close", "Harkwell"},
+                    });
     Play("awaited, stopped", {
-        {Await(0), "", "Harkwell - waiting for USB Audio"},
-        {Stop(9000), "", "Harkwell"},
-    });
+                                 {Await(0), "", "Harkwell - waiting for USB Audio"},
+                                 {Stop(9000), "", "Harkwell"},
+                             });
 }
 
 // A device that comes back under another name is labelled so; one that
 // comes back and fails again is a second loss.
 TEST(Recording, DeviceBackAndLostAgain) {
-    Play("back and lost again", Then(Running(0, 1), {
-        {With(Tick(743 + LOSS_MS), [](Input& i) { i.renamedTo = "Mic (2- USB Audio)"; }),
-         "flash, pause, close, open", "Harkwell - input lost for 5 s"},
-        {Block(1, 743 + LOSS_MS + 800, 743 + LOSS_MS + 743),
-         "requeue, label lost 5972 ms from -6772 as Mic (2- USB Audio), store 32768",
-         "Harkwell - 1 gap, 6.0 s lost"},
-        {Empty(2, 9000), "", "Harkwell - 1 gap, 6.0 s lost"},
-        {Empty(3, 9001), "", "Harkwell - 1 gap, 6.0 s lost"},
-        {Empty(4, 9002), "", "Harkwell - 1 gap, 6.0 s lost"},
-        {Empty(1, 9003), "flash, pause", "Harkwell - input lost for 1 s"},
-        {Stop(12000), "close, label lost 4542 ms from -4542", "Harkwell - 2 gaps, 10.5 s lost"},
-    }));
+    Play("back and lost again",
+         Then(Running(0, 1),
+              {
+                  {With(Tick(743 + LOSS_MS), [](Input& i) { i.renamedTo = "Mic (2- USB Audio)"; }),
+                   "flash, pause, close, open", "Harkwell - input lost for 5 s"},
+                  {Block(1, 743 + LOSS_MS + 800, 743 + LOSS_MS + 743),
+                   "requeue, label lost 5972 ms from -6772 as Mic (2- USB Audio), store 32768",
+                   "Harkwell - 1 gap, 6.0 s lost"},
+                  {Empty(2, 9000), "", "Harkwell - 1 gap, 6.0 s lost"},
+                  {Empty(3, 9001), "", "Harkwell - 1 gap, 6.0 s lost"},
+                  {Empty(4, 9002), "", "Harkwell - 1 gap, 6.0 s lost"},
+                  {Empty(1, 9003), "flash, pause", "Harkwell - input lost for 1 s"},
+                  {Stop(12000), "close, label lost 4542 ms from -4542",
+                   "Harkwell - 2 gaps, 10.5 s lost"},
+              }));
 }
 
 // The disk: warned below an hour of recording, flashed once below ten
 // minutes, and again only after space was freed.
 TEST(Recording, DiskFillingUp) {
     const uint64_t minute = 44100 * 4 * 60;
-    Play("disk", Then(Running(0, 1), {
-        {With(Block(2, 1486, 1486), [&](Input& i) { i.freeBytes = 52 * minute; }),
-         "requeue, store 32768", "Harkwell - disk full in 52 min"},
-        {With(Block(3, 2229, 2229), [&](Input& i) { i.freeBytes = 9 * minute; }),
-         "requeue, store 32768, flash", "Harkwell - disk full in 9 min"},
-        {With(Block(4, 2972, 2972), [&](Input& i) { i.freeBytes = 8 * minute; }),
-         "requeue, store 32768", "Harkwell - disk full in 8 min"},
-        {With(Block(1, 3715, 3715), [&](Input& i) { i.freeBytes = 90 * minute; }),
-         "requeue, store 32768", "Harkwell"},
-        {With(Block(2, 4458, 4458), [&](Input& i) { i.freeBytes = 9 * minute; }),
-         "requeue, store 32768, flash", "Harkwell - disk full in 9 min"},
-    }));
+    Play("disk", Then(Running(0, 1),
+                      {
+                          {With(Block(2, 1486, 1486), [&](Input& i) { i.freeBytes = 52 * minute; }),
+                           "requeue, store 32768", "Harkwell - disk full in 52 min"},
+                          {With(Block(3, 2229, 2229), [&](Input& i) { i.freeBytes = 9 * minute; }),
+                           "requeue, store 32768, flash", "Harkwell - disk full in 9 min"},
+                          {With(Block(4, 2972, 2972), [&](Input& i) { i.freeBytes = 8 * minute; }),
+                           "requeue, store 32768", "Harkwell - disk full in 8 min"},
+                          {With(Block(1, 3715, 3715), [&](Input& i) { i.freeBytes = 90 * minute; }),
+                           "requeue, store 32768", "Harkwell"},
+                          {With(Block(2, 4458, 4458), [&](Input& i) { i.freeBytes = 9 * minute; }),
+                           "requeue, store 32768, flash", "Harkwell - disk full in 9 min"},
+                      }));
 }
 
 } // namespace

@@ -262,6 +262,37 @@ TEST_P(Conditioning, MatchesModelOnFullRangeInput) {
     }
 }
 
+// The last of a recording, cut short: its frames are conditioned exactly as
+// a whole block's first frames would be, the trackers carry on from them,
+// and the frames after them are left as they are.
+TEST(ConditionFrames, PartOfABlockIsConditionedAsTheBlockWouldBe) {
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    StereoBlock input;
+    for (StereoFrame& frame : input.frames) {
+        frame = {static_cast<int16_t>(sample(random)), static_cast<int16_t>(sample(random))};
+    }
+    for (const uint32_t frames : {0u, 1u, 7u, 12345u, FRAMES_PER_BLOCK}) {
+        StereoBlock whole = input;
+        DcTracker wholeLeft = 1000, wholeRight = -1000;
+        ModelChannel modelLeft, modelRight;
+        modelLeft.acc = wholeLeft;
+        modelRight.acc = wholeRight;
+        for (uint32_t i = 0; i < frames; i++) {
+            whole.frames[i] = {modelLeft.Step(input.frames[i].left),
+                               modelRight.Step(input.frames[i].right)};
+        }
+        gBlock = input;
+        DcTracker left = 1000, right = -1000;
+        const StereoStats stats = ConditionFrames(gBlock, frames, left, right);
+        EXPECT_EQ(memcmp(&gBlock, &whole, sizeof whole), 0) << frames;
+        EXPECT_EQ(left, modelLeft.acc) << frames;
+        EXPECT_EQ(right, modelRight.acc) << frames;
+        EXPECT_EQ(stats.left.peak, modelLeft.peak) << frames;
+        EXPECT_EQ(stats.right.clips, modelRight.clips) << frames;
+    }
+}
+
 TEST(FormatLevel, Texts) {
     struct {
         ChannelStats stats;
