@@ -1,0 +1,115 @@
+/* Loaded into the recorder's Wine process with LD_PRELOAD: ALSA's capture
+ * devices deliver no faster than real time. The test run's null device
+ * delivers at once, as fast as it is read; paced, the time a recording lasts
+ * is the audio it holds, as with a real device. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <time.h>
+
+typedef struct snd_pcm snd_pcm_t;
+typedef struct snd_pcm_hw_params snd_pcm_hw_params_t;
+typedef long snd_pcm_sframes_t;
+typedef unsigned long snd_pcm_uframes_t;
+
+enum { MAX_HANDLES = 64 };
+
+/* Each handle read from: its rate, when its first read came, and the frames
+ * it has delivered since. */
+static struct {
+    snd_pcm_t* pcm;
+    unsigned rate;
+    double started;
+    uint64_t frames;
+} paced[MAX_HANDLES];
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+
+/* Wine loads ALSA privately, out of RTLD_NEXT's reach. */
+static void* Real(const char* name) {
+    static void* alsa;
+    if (!alsa) {
+        alsa = dlopen("libasound.so.2", RTLD_NOW);
+    }
+    return alsa ? dlsym(alsa, name) : NULL;
+}
+
+static double Now(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+static int Slot(snd_pcm_t* pcm) {
+    int free = -1;
+    for (int n = 0; n < MAX_HANDLES; n++) {
+        if (paced[n].pcm == pcm) {
+            return n;
+        }
+        if (free < 0 && paced[n].pcm == NULL) {
+            free = n;
+        }
+    }
+    if (free >= 0) {
+        paced[free].pcm = pcm;
+        paced[free].rate = 0;
+        paced[free].frames = 0;
+    }
+    return free;
+}
+
+int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
+    int (*next)(snd_pcm_t*, snd_pcm_hw_params_t*) = Real("snd_pcm_hw_params");
+    int (*getRate)(const snd_pcm_hw_params_t*, unsigned*, int*) =
+        Real("snd_pcm_hw_params_get_rate");
+    const int result = next(pcm, params);
+    unsigned rate = 0;
+    int direction = 0;
+    if (result == 0 && getRate(params, &rate, &direction) == 0) {
+        pthread_mutex_lock(&lock);
+        const int n = Slot(pcm);
+        if (n >= 0) {
+            paced[n].rate = rate;
+            paced[n].frames = 0;
+        }
+        pthread_mutex_unlock(&lock);
+    }
+    return result;
+}
+
+int snd_pcm_close(snd_pcm_t* pcm) {
+    int (*next)(snd_pcm_t*) = Real("snd_pcm_close");
+    pthread_mutex_lock(&lock);
+    for (int n = 0; n < MAX_HANDLES; n++) {
+        if (paced[n].pcm == pcm) {
+            paced[n].pcm = NULL;
+        }
+    }
+    pthread_mutex_unlock(&lock);
+    return next(pcm);
+}
+
+snd_pcm_sframes_t snd_pcm_readi(snd_pcm_t* pcm, void* buffer, snd_pcm_uframes_t frames) {
+    snd_pcm_sframes_t (*next)(snd_pcm_t*, void*, snd_pcm_uframes_t) = Real("snd_pcm_readi");
+    const snd_pcm_sframes_t got = next(pcm, buffer, frames);
+    if (got <= 0) {
+        return got;
+    }
+    double due = 0;
+    pthread_mutex_lock(&lock);
+    const int n = Slot(pcm);
+    if (n >= 0 && paced[n].rate > 0) {
+        if (paced[n].frames == 0) {
+            paced[n].started = Now();
+        }
+        paced[n].frames += (uint64_t)got;
+        due = paced[n].started + (double)paced[n].frames / paced[n].rate;
+    }
+    pthread_mutex_unlock(&lock);
+    const double wait = due - Now();
+    if (wait > 0) {
+        const struct timespec pause = {(time_t)wait, (long)((wait - (time_t)wait) * 1e9)};
+        nanosleep(&pause, NULL);
+    }
+    return got;
+}
