@@ -190,6 +190,15 @@ void StopOnFailure(HWND window) {
     }
 }
 
+// A scheduled task starts its program below normal priority; a recording
+// must not lose audio to the machine's other work, however it was started.
+void TakeRecordingPriority() {
+    const DWORD priority = GetPriorityClass(GetCurrentProcess());
+    if (priority == IDLE_PRIORITY_CLASS || priority == BELOW_NORMAL_PRIORITY_CLASS) {
+        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    }
+}
+
 // What Start says when the device would not open, attended.
 void ReportDevice(HWND window, OpenResult result) {
     char text[160] = "Wave Error!";
@@ -241,6 +250,7 @@ void StartFromWindow(HWND window, bool attended) {
     if (result == ARCHIVE_NEXT_FILE) {
         ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
+    TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
     StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gDevice.name);
     KeepSystemAwake(true);

@@ -22,15 +22,6 @@ HINSTANCE gInstance;
 
 const char DEFAULT_PATH[] = "c:\\archive\\output.wav";
 
-// A scheduled task starts its program below normal priority; a recorder
-// must not lose audio to the machine's other work, however it was started.
-void TakeRecordingPriority() {
-    const DWORD priority = GetPriorityClass(GetCurrentProcess());
-    if (priority == IDLE_PRIORITY_CLASS || priority == BELOW_NORMAL_PRIORITY_CLASS) {
-        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-    }
-}
-
 // Dialogs take no class icon: the caption and the taskbar are given ours in
 // the sizes they draw it at, the big icon twice the small one at every scale.
 void SetIcons(HWND window, int smallSize) {
@@ -113,7 +104,6 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gInstance = instance;
-    TakeRecordingPriority();
     int exitCode = 0;
     if (!ReadCommandLine(exitCode)) {
         return exitCode;

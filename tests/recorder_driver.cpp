@@ -45,8 +45,8 @@ void Recorder::SetUp() {
     ASSERT_TRUE(WaitFor([&] { return (window_ = Find("Harkwell")) != nullptr; }));
 }
 
-void Recorder::Launch(const std::string& arguments) {
-    process_ = StartProgramWith("harkwell.exe", arguments);
+void Recorder::Launch(const std::string& arguments, DWORD priority) {
+    process_ = StartProgramWith("harkwell.exe", arguments, priority);
     ASSERT_NE(process_, nullptr);
 }
 

@@ -28,8 +28,9 @@ class Recorder : public testing::Test {
     void TearDown() override;
 
     // Starts harkwell.exe with these arguments, as they stand on a command
-    // line (SetUp starts it with none, and waits for its window).
-    void Launch(const std::string& arguments);
+    // line (SetUp starts it with none, and waits for its window), at a
+    // priority class of its own if given.
+    void Launch(const std::string& arguments, DWORD priority = 0);
 
     // A visible top-level window of the program with this caption, or null.
     HWND Find(const char* caption);

@@ -184,7 +184,7 @@ class AbsentAtStart : public LostDevice {
 // The recording begins at once and the caption says it waits for the device,
 // however long that takes (waiting is not silence); it records from the
 // moment the device appears, into the archive named, with no gap counted:
-// nothing was being recorded before.
+// nothing was being recorded before. The timeline names the device waited for.
 TEST_F(AbsentAtStart, StartNowWaitsForTheDevice) {
     const std::string path = TestPath("start-now-waits.wav");
     const std::string waiting = WaitingCaption();
@@ -203,6 +203,11 @@ TEST_F(AbsentAtStart, StartNowWaitsForTheDevice) {
     EXPECT_EQ(Caption(), "Harkwell");
     ExpectReadBack(path, 44100, ExpectTrueArchive(path, 44100));
     EXPECT_EQ(CloseAndWait(), 0u);
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text.substr(labels[0].text.size() - device_.size() - 12),
+              ", 44100 Hz, " + device_)
+        << labels[0].text;
 }
 
 // Stop while waiting ends it at once, counts no gap, and leaves the archive

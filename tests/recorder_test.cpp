@@ -69,6 +69,31 @@ TEST_F(Recorder, DeviceChangeKeepsTheChoice) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// Task Scheduler runs its tasks below normal priority unless told otherwise
+// (Wine starts every program at normal, so the test lowers it as Windows
+// would): a recording runs at normal priority all the same, or above if it
+// was started so.
+TEST_F(Recorder, RecordsAtNormalPriorityOrAbove) {
+    const struct {
+        DWORD given;
+        DWORD recording;
+    } cases[] = {
+        {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS},
+        {BELOW_NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS},
+        {ABOVE_NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS},
+    };
+    SetUpRecording("", 0);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetPriorityClass(process_, c.given));
+        ASSERT_EQ(GetPriorityClass(process_), c.given);
+        Press(ID_START);
+        ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+        EXPECT_EQ(GetPriorityClass(process_), c.recording) << c.given;
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 // Two recordings at 11025 Hz to one path, then a refused third at 22050 Hz.
 TEST_F(Recorder, RecordsAppendsAndRefusesAnotherRate) {
     const std::string path = TestPath("window11025.wav");

@@ -102,7 +102,7 @@ void* StartProgram(const char* program, const std::string& argument) {
     return StartProgramWith(program, argument.empty() ? "" : "\"" + argument + "\"");
 }
 
-void* StartProgramWith(const char* program, const std::string& arguments) {
+void* StartProgramWith(const char* program, const std::string& arguments, uint32_t priority) {
     std::string command = "\"";
     command += ProgramFolder();
     command += program;
@@ -117,8 +117,8 @@ void* StartProgramWith(const char* program, const std::string& arguments) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (wide.empty() || !CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        nullptr, &startup, &process)) {
+    if (wide.empty() || !CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, priority,
+                                        nullptr, nullptr, &startup, &process)) {
         return nullptr;
     }
     CloseHandle(process.hThread);

@@ -52,5 +52,5 @@ int64_t UtcSecondsNow();
 // returns its process handle (to wait on or kill), or null.
 void* StartProgram(const char* program, const std::string& argument);
 // The same with its arguments in UTF-8 as they stand on a command line,
-// quoted by the caller.
-void* StartProgramWith(const char* program, const std::string& arguments);
+// quoted by the caller, and at a priority class of its own if given.
+void* StartProgramWith(const char* program, const std::string& arguments, uint32_t priority = 0);
