@@ -85,29 +85,6 @@ void CloseFile() {
     gArchiveFile = INVALID_HANDLE_VALUE;
 }
 
-// The first `length` bytes of a path, as Windows' file calls take it.
-bool WidePart(const char* path, uint32_t length, wchar_t (&wide)[PATH_UNITS]) {
-    char part[PATH_SIZE];
-    snprintf(part, sizeof part, "%.*s", static_cast<int>(length), path);
-    return WidePath(part, wide);
-}
-
-// Whether the first `length` bytes of a path name a folder; if nothing is
-// there, the reason is the last error.
-bool IsFolder(const char* path, uint32_t length) {
-    wchar_t wide[PATH_UNITS];
-    if (!WidePart(path, length, wide)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    return attributes != INVALID_FILE_ATTRIBUTES;
-}
-
 // Takes an existing file if it is an archive of this kind at the rate given,
 // trimmed to its last whole frame; leaves it untouched otherwise.
 ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
@@ -198,11 +175,6 @@ ArchiveResult OpenNextFile(uint32_t rate) {
 
 } // namespace
 
-bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]) {
-    return PathFits(path) &&
-           MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, static_cast<int>(PATH_UNITS)) > 0;
-}
-
 ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     if (!PathFits(path)) {
         // Nothing is opened, and the last path stays as it was.
@@ -285,37 +257,6 @@ ArchiveResult FinaliseArchive() {
     return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }
 
-uint32_t MissingFolderLength(const char* path) {
-    if (!PathFits(path)) {
-        return 0;
-    }
-    uint32_t folder = 0;
-    uint32_t firstMissing = 0;
-    for (uint32_t level = NextFolderLevel(path, 0); level != 0;
-         level = NextFolderLevel(path, level)) {
-        if (firstMissing == 0 && !IsFolder(path, level)) {
-            const DWORD why = GetLastError();
-            if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
-                return 0;
-            }
-            firstMissing = level;
-            if (folder == 0) {
-                // The outermost folder is missing: its drive or share must
-                // be there (a relative path's is the current folder).
-                uint32_t root = level;
-                while (root > 0 && path[root - 1] != '\\' && path[root - 1] != '/') {
-                    root--;
-                }
-                if (root > 0 && !IsFolder(path, root)) {
-                    return 0;
-                }
-            }
-        }
-        folder = level;
-    }
-    return firstMissing == 0 ? 0 : folder;
-}
-
 void PauseArchive() {
     if (gArchiveFile != INVALID_HANDLE_VALUE) {
         Flush();
@@ -325,17 +266,4 @@ void PauseArchive() {
 void ArchiveClaims(uint32_t& length, uint32_t& claimed) {
     length = gArchiveLength;
     claimed = gFlushedClaim;
-}
-
-bool ArchiveFreeSpace(const char* path, uint64_t& bytes) {
-    // The folder, with its last separator; none is the current folder.
-    const uint32_t folder = static_cast<uint32_t>(FileNameOf(path) - path);
-    wchar_t wide[PATH_UNITS];
-    ULARGE_INTEGER available;
-    if ((folder > 0 && !WidePart(path, folder, wide)) ||
-        !GetDiskFreeSpaceExW(folder > 0 ? wide : nullptr, &available, nullptr, nullptr)) {
-        return false;
-    }
-    bytes = available.QuadPart;
-    return true;
 }

@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "recording.h"
 #include "reports.h"
+#include "store.h"
 #include "window_text.h"
 
 #include <cstdio>
@@ -27,12 +28,6 @@ DeviceChoice gDevice;
 uint32_t gSelectedRate = 44100;
 // The file field as Start read it, whole, however long.
 char gTypedPath[FIELD_SIZE];
-// Each channel's DC estimate and worst clipping, carried from recording to recording.
-DcTracker gLeftTracker;
-DcTracker gRightTracker;
-ClipMaxima gClipMaxima;
-// A failed write of the message being handled: the recording stops once it is.
-ArchiveResult gWriteFailure = ARCHIVE_OK;
 
 // Idle has Start enabled and Stop disabled; recording the reverse. The button
 // about to be disabled hands the focus to the other, so that the keyboard is
@@ -56,30 +51,6 @@ void Report(HWND window, ArchiveResult result, const char* path, uint32_t foundR
     report.diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     report.reason = SystemReason(error);
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
-}
-
-// Conditions and shows the frames in the work block, and stores them.
-void StoreFrames(HWND window, uint32_t frames) {
-    if (gWriteFailure != ARCHIVE_OK) {
-        return;
-    }
-    // The position before these frames are appended.
-    ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), gSelectedRate));
-    const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
-    ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
-    ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
-    ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
-    ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
-    const ArchiveResult result = AppendFrames(gWorkBlock, frames);
-    if (result == ARCHIVE_NEXT_FILE) {
-        // Stop and the next Start go on in the file being written.
-        ShowItemText(window, ID_FILE_NAME, ArchivePath());
-        uint32_t fullLength = 0;
-        const char* full = FullArchive(fullLength);
-        CarryTimeline(full, fullLength, ArchivePath(), ArchivePosition() - frames * FRAME_BYTES);
-    } else if (result != ARCHIVE_OK) {
-        gWriteFailure = result;
-    }
 }
 
 void WriteLabels(const Decisions& decisions, bool afterStore) {
@@ -137,7 +108,7 @@ void CheckSpace(HWND window) {
 void CarryOut(HWND window, const Decisions& decisions) {
     WriteLabels(decisions, false);
     if (decisions.storeFrames > 0) {
-        StoreFrames(window, decisions.storeFrames);
+        StoreFrames(window, decisions.storeFrames, gSelectedRate);
     }
     WriteLabels(decisions, true);
     if (decisions.flash) {
@@ -171,8 +142,8 @@ ArchiveResult Stop(HWND window) {
     const uint32_t length = ArchivePosition();
     const ArchiveResult finalised = FinaliseArchive();
     // A failed write is the news, whatever the header's fate.
-    const ArchiveResult result = gWriteFailure != ARCHIVE_OK ? gWriteFailure : finalised;
-    gWriteFailure = ARCHIVE_OK;
+    const ArchiveResult failure = TakeWriteFailure();
+    const ArchiveResult result = failure != ARCHIVE_OK ? failure : finalised;
     EndTimeline(length);
     KeepSystemAwake(false);
     ShowItemText(window, ID_LEFT_LEVEL, "");
@@ -184,7 +155,7 @@ ArchiveResult Stop(HWND window) {
 
 // A write that failed ends the recording once its message is handled.
 void StopOnFailure(HWND window) {
-    if (gWriteFailure != ARCHIVE_OK && RecordingUnderWay()) {
+    if (WriteFailed() && RecordingUnderWay()) {
         const ArchiveResult result = Stop(window);
         Report(window, result, ArchivePath(), 0);
     }
