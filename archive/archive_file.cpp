@@ -15,18 +15,20 @@ constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 HANDLE gArchiveFile = INVALID_HANDLE_VALUE;
 // The file being written, or the last one.
 char gArchivePath[PATH_SIZE];
-// The full file the recording last went on from at the 4 GB seam, and its length.
+// The full file the recording last went on from at the 4 GB seam.
 char gSeamPath[PATH_SIZE];
+// That file's length when it was left.
 uint32_t gSeamLength;
 // The length of the open file: it is only ever appended to, and cut back only
 // to an earlier length of its own.
 uint32_t gArchiveLength;
-// The system's reasons for the last failed open and the last failed write.
+// The system's reason why the last open failed.
 uint32_t gOpenError;
+// The system's reason why the last write or flush failed.
 uint32_t gWriteError;
-// What the header last written claims, and what the header last flushed to
-// the disk claims.
+// The file length that the header last written claims.
 uint32_t gWrittenClaim;
+// The file length that the header last flushed to the disk claims.
 uint32_t gFlushedClaim;
 
 bool HasRoomFor(uint32_t length, uint32_t bytes) {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The texts of FormatLocalTime and FormatLabel.
+// The text of FormatLocalTime.
 char gTime[64];
+// The text of FormatLabel.
 char gLine[1024];
 
 // Tabs and line ends would split a label: every control character in a name

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+// The open archive's header, as it is written to the file.
 WavHeader gWavHeader;
 
 void InitWavHeader() {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+// The block taken from the device, worked on in place and stored.
 StereoBlock gWorkBlock;
 
 namespace {
@@ -13,13 +14,15 @@ constexpr int RING_SIZE = 4;
 // The format asked of the device.
 WAVEFORMATEX gFormat;
 // The device open, or null; a handle whose close was refused stays here.
-HWAVEIN gDevice;
-// Storage n and header n belong together; header n carries tag n + 1.
+HWAVEIN gWaveIn;
+// The buffers' audio: storage n is described by header n, which carries tag n + 1.
 StereoBlock gStorage[RING_SIZE];
+// The buffers as WinMM knows them.
 WAVEHDR gHeader[RING_SIZE];
 // The buffers the device has, or has handed back unseen, in the order they
 // were queued: the device fills and hands them back in that order.
 int gQueued[RING_SIZE];
+// How many gQueued holds.
 int gQueuedCount;
 // Where the window's block-ready messages are dropped when the device closes.
 HWND gNotified;
@@ -88,7 +91,7 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
     static DeviceList devices;
     renamedTo = nullptr;
     // The buffers of a handle that would not close may still be filled.
-    if (gDevice != nullptr && CloseCapture() == CLOSE_REFUSED) {
+    if (gWaveIn != nullptr && CloseCapture() == CLOSE_REFUSED) {
         return OPEN_REFUSED;
     }
     ReadDeviceNames(devices);
@@ -108,11 +111,11 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
     memset(gHeader, 0, sizeof gHeader);
     gQueuedCount = 0;
     gNotified = window;
-    const MMRESULT opened = waveInOpen(&gDevice, static_cast<UINT>(position), &gFormat,
+    const MMRESULT opened = waveInOpen(&gWaveIn, static_cast<UINT>(position), &gFormat,
                                        reinterpret_cast<DWORD_PTR>(CaptureCallback),
                                        reinterpret_cast<DWORD_PTR>(window), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
-        gDevice = nullptr;
+        gWaveIn = nullptr;
         return MeansAbsent(opened) ? OPEN_ABSENT : OPEN_REFUSED;
     }
     MMRESULT failed = MMSYSERR_NOERROR;
@@ -120,16 +123,16 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
         gHeader[n].lpData = reinterpret_cast<LPSTR>(&gStorage[n]);
         gHeader[n].dwBufferLength = sizeof(StereoBlock);
         gHeader[n].dwUser = static_cast<DWORD_PTR>(n + 1);
-        failed |= waveInPrepareHeader(gDevice, &gHeader[n], sizeof(WAVEHDR));
+        failed |= waveInPrepareHeader(gWaveIn, &gHeader[n], sizeof(WAVEHDR));
     }
     for (int n = 0; n < RING_SIZE; n++) {
-        const MMRESULT added = waveInAddBuffer(gDevice, &gHeader[n], sizeof(WAVEHDR));
+        const MMRESULT added = waveInAddBuffer(gWaveIn, &gHeader[n], sizeof(WAVEHDR));
         failed |= added;
         if (added == MMSYSERR_NOERROR) {
             gQueued[gQueuedCount++] = n;
         }
     }
-    failed |= waveInStart(gDevice);
+    failed |= waveInStart(gWaveIn);
     if (failed != MMSYSERR_NOERROR) {
         ResetCapture();
         // What a device that failed to start handed back is nothing recorded.
@@ -145,7 +148,7 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
 
 bool TakeBuffer(LPARAM tag, uint32_t& bytes) {
     bytes = 0;
-    if (tag < 1 || tag > RING_SIZE || gDevice == nullptr) {
+    if (tag < 1 || tag > RING_SIZE || gWaveIn == nullptr) {
         return false;
     }
     const int n = static_cast<int>(tag - 1);
@@ -164,7 +167,7 @@ bool RequeueBuffer(LPARAM tag, bool& ringWasDry) {
         ringWasDry = ringWasDry && !AtDevice(other);
     }
     gHeader[n].dwBytesRecorded = 0;
-    if (waveInAddBuffer(gDevice, &gHeader[n], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (waveInAddBuffer(gWaveIn, &gHeader[n], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         return false;
     }
     gQueued[gQueuedCount++] = n;
@@ -172,8 +175,8 @@ bool RequeueBuffer(LPARAM tag, bool& ringWasDry) {
 }
 
 void ResetCapture() {
-    if (gDevice != nullptr) {
-        waveInReset(gDevice);
+    if (gWaveIn != nullptr) {
+        waveInReset(gWaveIn);
     }
 }
 
@@ -192,15 +195,15 @@ bool TakeDrainedBuffer(int& tag, uint32_t& bytes) {
 }
 
 CloseResult CloseCapture() {
-    if (gDevice != nullptr) {
-        waveInReset(gDevice);
+    if (gWaveIn != nullptr) {
+        waveInReset(gWaveIn);
         for (WAVEHDR& header : gHeader) {
-            waveInUnprepareHeader(gDevice, &header, sizeof header);
+            waveInUnprepareHeader(gWaveIn, &header, sizeof header);
         }
-        if (waveInClose(gDevice) != MMSYSERR_NOERROR) {
+        if (waveInClose(gWaveIn) != MMSYSERR_NOERROR) {
             return CLOSE_REFUSED;
         }
-        gDevice = nullptr;
+        gWaveIn = nullptr;
         gQueuedCount = 0;
     }
     MSG stale;

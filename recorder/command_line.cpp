@@ -16,14 +16,17 @@ namespace {
 constexpr int LONGEST_COMMAND_LINE = 32767;
 constexpr int MOST_ARGUMENTS = LONGEST_COMMAND_LINE / 2 + 1;
 
-// The arguments in UTF-8, one after another, and where each begins.
+// The arguments in UTF-8, one after another.
 char gArgumentText[3 * LONGEST_COMMAND_LINE + MOST_ARGUMENTS];
+// Where each argument begins in gArgumentText.
 const char* gArguments[MOST_ARGUMENTS];
 // What they ask for.
 StartOptions gOptions;
-// The file named, as given and in full, for the file field.
+// The file named, as given.
 wchar_t gGivenPath[PATH_UNITS];
+// The file named, in full, for the file field.
 wchar_t gFullGivenPath[PATH_UNITS];
+// The same in UTF-8.
 char gFullGivenText[PATH_SIZE];
 
 // The field shows the full path, so that the window says where a relative

@@ -23,7 +23,7 @@ constexpr UINT WATCH_INTERVAL_MS = 250;
 // The recording's decisions and all they rest on; idle between recordings.
 Recording gRecording;
 // The device the recording is for, as it was found when last opened.
-DeviceChoice gDevice;
+DeviceChoice gRecordingDevice;
 // The rate of the last Start; it stays for the next.
 uint32_t gSelectedRate = 44100;
 // The file field as Start read it, whole, however long.
@@ -91,7 +91,7 @@ void CloseDevice(HWND window) {
 
 void OpenDevice(HWND window) {
     RecordingEvent opened = EventOf(EVENT_OPENED);
-    opened.open = OpenCapture(gDevice, gSelectedRate, window, true, opened.renamedTo);
+    opened.open = OpenCapture(gRecordingDevice, gSelectedRate, window, true, opened.renamedTo);
     Decisions decisions = {};
     FlowRecording(gRecording, opened, decisions);
     CarryOut(window, decisions);
@@ -174,7 +174,7 @@ void TakeRecordingPriority() {
 void ReportDevice(HWND window, OpenResult result) {
     char text[160] = "Wave Error!";
     if (result == OPEN_ABSENT) {
-        snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(gDevice));
+        snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(gRecordingDevice));
     }
     ShowMessage(window, text, MB_OK);
 }
@@ -200,12 +200,12 @@ void StartFromWindow(HWND window, bool attended) {
     if (gTypedPath[0] != '\0' && !ReadyArchiveFolder(window, gTypedPath, attended)) {
         return;
     }
-    gDevice = ChosenDevice(window);
+    gRecordingDevice = ChosenDevice(window);
     const char* renamed = nullptr;
-    const OpenResult opened = OpenCapture(gDevice, gSelectedRate, window, false, renamed);
+    const OpenResult opened = OpenCapture(gRecordingDevice, gSelectedRate, window, false, renamed);
     // Nobody may be there to connect the device, or to free it, and press
     // Start again: the recording begins now and waits for it.
-    const bool awaiting = opened != OPEN_STARTED && !attended && gDevice.name[0] != '\0';
+    const bool awaiting = opened != OPEN_STARTED && !attended && gRecordingDevice.name[0] != '\0';
     if (opened != OPEN_STARTED && !awaiting) {
         // Messages that arrive while the box is up find the recorder idle.
         ReportDevice(window, opened);
@@ -223,10 +223,10 @@ void StartFromWindow(HWND window, bool attended) {
     }
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
-    StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gDevice.name);
+    StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gRecordingDevice.name);
     KeepSystemAwake(true);
     Decisions decisions = {};
-    StartRecording(gRecording, gSelectedRate, gTypedPath[0] == '\0', awaiting, gDevice.name,
+    StartRecording(gRecording, gSelectedRate, gTypedPath[0] == '\0', awaiting, gRecordingDevice.name,
                    GetTickCount(), decisions);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
     CarryOut(window, decisions);

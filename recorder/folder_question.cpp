@@ -7,6 +7,7 @@
 
 namespace {
 
+// The question, or the report that the folder could not be made.
 char gQuestion[PATH_SIZE + 512];
 
 } // namespace

@@ -27,12 +27,15 @@ constexpr size_t QUOTED_MOST = 200;
 // A refusal with room for the names of every device connected.
 constexpr size_t MAX_REFUSAL = 4096;
 
-// A refusal of the command line, and the argument it quotes.
+// A refusal of the command line.
 char gError[MAX_REFUSAL];
+// The argument a refusal quotes.
 char gQuoted[QUOTED_MOST + 4];
-// The text of RateText, of RateList and of UsageText.
+// The text of RateText.
 char gRateText[16];
+// The text of RateList.
 char gRateList[64];
+// The text of UsageText.
 char gUsage[2048];
 
 // The rates as a sentence lists them: "44100, 32000, ... or 8000".

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Each channel's DC estimate, carried from block to block and recording to recording.
+// The left channel's DC estimate, carried from block to block and recording to recording.
 DcTracker gLeftTracker;
+// The right channel's.
 DcTracker gRightTracker;
 // Each channel's worst clipping in one block since the program started.
 ClipMaxima gClipMaxima;

@@ -4,8 +4,10 @@
 
 namespace {
 
-// Room for a whole typed name and the words of the message that shows it.
+// A text in UTF-16, with room for a whole typed name and the words of the
+// message that shows it.
 WCHAR gWide[FIELD_UNITS + 1024];
+// The text of SystemReason.
 char gReason[1024];
 
 const WCHAR* Wide(const char* text) {

@@ -7,6 +7,7 @@
 
 namespace {
 
+// The text of each read-out, made in turn.
 char gReadout[256];
 
 // A level, 20 log10(peak / 32768), shows in whole tenths of a dB below full
