@@ -90,10 +90,19 @@ ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate);
 // Why the last OpenArchive could not open its file: the system's error code,
 // or 0 if the file opened.
 uint32_t ArchiveOpenError();
-// Appends the first `frames` frames of the block; ARCHIVE_NEXT_FILE when they
-// went whole into the next file of the sequence, the full one's writing
-// ended (FullArchive tells which it was).
-ArchiveResult AppendFrames(const StereoBlock& block, uint32_t frames);
+// Writes the first `frames` frames of the block at the archive's end;
+// ARCHIVE_NEXT_FILE when they went whole into the next file of the sequence,
+// the full one's writing ended (FullArchive tells which it was). What is
+// written is on the disk and claimed by the header only once ClaimWritten
+// has been called: a crash before that leaves a header that does not claim
+// it. A write that fails takes the file back to what its header claims.
+ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames);
+// Whether `bytes` more fit in the file being written, under 4 GiB.
+bool ArchiveHasRoomFor(uint32_t bytes);
+// Flushes what was written since the last claim, then writes the header
+// that claims it, which the next flush carries to the disk: one flush for
+// any number of writes.
+ArchiveResult ClaimWritten();
 // Why the last append failed: the system's error code.
 uint32_t ArchiveWriteError();
 uint32_t ArchivePosition();

@@ -79,7 +79,11 @@ bool WriteHeader(uint32_t length) {
 }
 
 bool CutBack(uint32_t length) {
-    return MoveTo(length) && SetEndOfFile(gArchiveFile) && WriteHeader(length) && Flush();
+    if (!MoveTo(length) || !SetEndOfFile(gArchiveFile) || !WriteHeader(length) || !Flush()) {
+        return false;
+    }
+    gArchiveLength = length;
+    return true;
 }
 
 void CloseFile() {
@@ -201,7 +205,7 @@ uint32_t ArchiveOpenError() {
     return gOpenError;
 }
 
-ArchiveResult AppendFrames(const StereoBlock& block, uint32_t frames) {
+ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
     const uint32_t bytes = frames * FRAME_BYTES;
     if (gArchiveFile == INVALID_HANDLE_VALUE || bytes == 0) {
         return ARCHIVE_OK;
@@ -210,6 +214,10 @@ ArchiveResult AppendFrames(const StereoBlock& block, uint32_t frames) {
     if (!HasRoomFor(gArchiveLength, bytes)) {
         // The full file's header claims all it holds once it is flushed; the
         // audio goes whole into the next file.
+        const ArchiveResult claimed = ClaimWritten();
+        if (claimed != ARCHIVE_OK) {
+            return claimed;
+        }
         memcpy(gSeamPath, gArchivePath, sizeof gSeamPath);
         gSeamLength = gArchiveLength;
         Flush();
@@ -220,16 +228,32 @@ ArchiveResult AppendFrames(const StereoBlock& block, uint32_t frames) {
             return moved;
         }
     }
-    const uint32_t before = gArchiveLength;
-    if (!WriteAt(before, &block, bytes) || !Flush() || !WriteHeader(before + bytes)) {
-        // Nothing half-written stays behind: back to the last whole write.
+    if (!WriteAt(gArchiveLength, &block, bytes)) {
+        // Nothing half-written stays behind: back to what the header claims.
         const uint32_t why = gWriteError;
-        CutBack(before);
+        CutBack(gWrittenClaim);
         gWriteError = why;
         return ARCHIVE_WRITE_FAILED;
     }
-    gArchiveLength = before + bytes;
+    gArchiveLength += bytes;
     return moved;
+}
+
+bool ArchiveHasRoomFor(uint32_t bytes) {
+    return HasRoomFor(gArchiveLength, bytes);
+}
+
+ArchiveResult ClaimWritten() {
+    if (gArchiveFile == INVALID_HANDLE_VALUE || gWrittenClaim == gArchiveLength) {
+        return ARCHIVE_OK;
+    }
+    if (!Flush() || !WriteHeader(gArchiveLength)) {
+        const uint32_t why = gWriteError;
+        CutBack(gWrittenClaim);
+        gWriteError = why;
+        return ARCHIVE_WRITE_FAILED;
+    }
+    return ARCHIVE_OK;
 }
 
 uint32_t ArchiveWriteError() {

@@ -215,9 +215,9 @@ TimelineStatus TimelineState() {
     return gTimeline;
 }
 
-void EndTimeline(uint32_t archiveLength) {
+void EndTimeline(uint32_t archiveLength, uint32_t agoMs) {
     if (archiveLength >= WAV_HEADER_SIZE) {
-        WriteLabel(FactsAt(LABEL_STOP, archiveLength, 0));
+        WriteLabel(FactsAt(LABEL_STOP, archiveLength, agoMs));
     }
     CloseLabels();
     gTimeline = TIMELINE_OFF;

@@ -79,9 +79,9 @@ void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rat
 // `backAs`.
 void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t agoMs,
                const char* backAs);
-// The archive's writing ends (Stop, Close, log-off): labels the stop and
-// closes the label file.
-void EndTimeline(uint32_t archiveLength);
+// The archive's writing ends (Stop, Close, log-off), which was `agoMs` ago:
+// labels the stop and closes the label file.
+void EndTimeline(uint32_t archiveLength, uint32_t agoMs);
 // The recording went on from the full file `fullPath`, ending at
 // `fullLength`, into `nextPath`: the one's last label and the other's first
 // tell where.

@@ -2,32 +2,40 @@
 
 #include "archive/archive.h"
 #include "archive/timeline.h"
+#include "archive/writer.h"
 #include "capture/capture.h"
 #include "caption.h"
 #include "device_list.h"
+#include "flow.h"
 #include "folder_question.h"
 #include "options.h"
 #include "recorder.h"
-#include "recording.h"
 #include "reports.h"
-#include "store.h"
 #include "window_text.h"
 
 #include <cstdio>
 
 namespace {
 
-// Often enough to count the seconds of a stall or a loss as they pass.
+// Often enough to count the seconds of a stall, a loss or a save as they pass.
 constexpr UINT WATCH_INTERVAL_MS = 250;
 
-// The recording's decisions and all they rest on; idle between recordings.
-Recording gRecording;
-// The device the recording is for, as it was found when last opened.
-DeviceChoice gRecordingDevice;
 // The rate of the last Start; it stays for the next.
 uint32_t gSelectedRate = 44100;
 // The file field as Start read it, whole, however long.
 char gTypedPath[FIELD_SIZE];
+// The device the last Start chose.
+DeviceChoice gStartDevice;
+// The recording has stopped and the writer is still saving what it queued.
+bool gSaving;
+// The window closes once the save is done.
+bool gCloseWhenSaved;
+// Start was pressed during the save, or asked for by the command line
+// (`gStartAttended` false): it goes ahead once the save is done.
+bool gStartWhenSaved;
+bool gStartAttended;
+// The writer's news as the window last read it.
+WriterNews gNews;
 
 // Idle has Start enabled and Stop disabled; recording the reverse. The button
 // about to be disabled hands the focus to the other, so that the keyboard is
@@ -44,120 +52,72 @@ void ShowButtons(HWND window, bool recording) {
     EnableWindow(disabled, FALSE);
 }
 
-void Report(HWND window, ArchiveResult result, const char* path, uint32_t foundRate) {
-    ArchiveReport report = {result, path, gSelectedRate, foundRate, 0, 0, false, ""};
-    ArchiveClaims(report.length, report.claimed);
-    const uint32_t error = result == ARCHIVE_CANNOT_OPEN ? ArchiveOpenError() : ArchiveWriteError();
-    report.diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-    report.reason = SystemReason(error);
+// What the archive refused at Start: nothing was written.
+void ReportRefusal(HWND window, ArchiveResult result, const char* path, uint32_t foundRate) {
+    ArchiveReport report = {result, path, gSelectedRate, foundRate, 0, 0, false, "", 0};
+    report.reason = SystemReason(ArchiveOpenError());
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 
-void WriteLabels(const Decisions& decisions, bool afterStore) {
-    for (int n = 0; n < decisions.labelCount; n++) {
-        const LabelOrder& order = decisions.labels[n];
-        if (order.afterStore == afterStore) {
-            LabelLoss(ArchivePosition(), order.kind, order.lostMs, GetTickCount() - order.beganAt,
-                      order.backAs);
-        }
+// How the save went, told when it went wrong: a failed write is the news,
+// whatever the header's fate, with the audio that did not reach the disk.
+void ReportSave(HWND window) {
+    const ArchiveResult result = gNews.failure != ARCHIVE_OK ? gNews.failure : gNews.finalised;
+    if (result == ARCHIVE_OK) {
+        return;
     }
+    ArchiveReport report = {result,         gNews.path, gSelectedRate, 0,
+                            gNews.length,   gNews.claimed, false,     "",
+                            gNews.unwrittenMs};
+    report.diskFull = gNews.error == ERROR_DISK_FULL || gNews.error == ERROR_HANDLE_DISK_FULL;
+    report.reason = SystemReason(gNews.error);
+    ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 
-RecordingEvent EventOf(EventKind kind) {
-    RecordingEvent event = {};
-    event.kind = kind;
-    event.now = GetTickCount();
-    return event;
-}
-
-void CarryOut(HWND window, const Decisions& decisions);
-
-// Reset, the device hands back what it holds: stored in order, then closed.
-void CloseDevice(HWND window) {
-    ResetCapture();
-    RecordingEvent drained = EventOf(EVENT_BUFFER);
-    drained.drained = true;
-    while (TakeDrainedBuffer(drained.tag, drained.bytes)) {
-        Decisions decisions = {};
-        FlowRecording(gRecording, drained, decisions);
-        CarryOut(window, decisions);
-    }
-    RecordingEvent closed = EventOf(EVENT_CLOSED);
-    closed.close = CloseCapture();
-    Decisions decisions = {};
-    FlowRecording(gRecording, closed, decisions);
-    CarryOut(window, decisions);
-}
-
-void OpenDevice(HWND window) {
-    RecordingEvent opened = EventOf(EVENT_OPENED);
-    opened.open = OpenCapture(gRecordingDevice, gSelectedRate, window, true, opened.renamedTo);
-    Decisions decisions = {};
-    FlowRecording(gRecording, opened, decisions);
-    CarryOut(window, decisions);
-}
-
-void CheckSpace(HWND window) {
-    RecordingEvent space = EventOf(EVENT_FREE_SPACE);
-    space.known = ArchiveFreeSpace(ArchivePath(), space.freeBytes);
-    Decisions decisions = {};
-    FlowRecording(gRecording, space, decisions);
-    CarryOut(window, decisions);
-}
-
-void CarryOut(HWND window, const Decisions& decisions) {
-    WriteLabels(decisions, false);
-    if (decisions.storeFrames > 0) {
-        StoreFrames(window, decisions.storeFrames, gSelectedRate);
-    }
-    WriteLabels(decisions, true);
-    if (decisions.flash) {
-        FlashOnce(window);
-    }
-    if (decisions.pauseArchive) {
-        PauseArchive();
-    }
-    if (decisions.closeDevice) {
-        CloseDevice(window);
-    }
-    if (decisions.openDevice) {
-        OpenDevice(window);
-    }
-    if (decisions.checkSpace) {
-        CheckSpace(window);
-    }
+void ShowSavingCaption(HWND window) {
+    CaptionFacts facts = FlowFacts();
+    facts.saving = gSaving;
+    // Rounded up: a save under way never says 0 s.
+    facts.savingSeconds = (gNews.waitingMs + 999) / 1000;
+    ShowCaption(window, facts, false);
 }
 
 // Stop, Close and log-off alike, in this order: the buttons, the device and
-// what it still holds, the losses under way, the archive, its timeline.
-ArchiveResult Stop(HWND window) {
+// what it still holds, the losses under way, then the writer saves what is
+// queued, finalises the archive and ends its timeline (FinishSaving).
+void BeginSaving(HWND window) {
     ShowButtons(window, false);
-    Decisions closing = {};
-    BeginStop(gRecording, closing);
-    CarryOut(window, closing);
-    KillTimer(window, WATCH_TIMER);
-    Decisions ending = {};
-    EndRecording(gRecording, GetTickCount(), ending);
-    CarryOut(window, ending);
-    const uint32_t length = ArchivePosition();
-    const ArchiveResult finalised = FinaliseArchive();
-    // A failed write is the news, whatever the header's fate.
-    const ArchiveResult failure = TakeWriteFailure();
-    const ArchiveResult result = failure != ARCHIVE_OK ? failure : finalised;
-    EndTimeline(length);
-    KeepSystemAwake(false);
-    ShowItemText(window, ID_LEFT_LEVEL, "");
-    ShowCaption(window, gRecording.facts, false);
-    // Devices may have come or gone while recording.
-    ListDevices(window);
-    return result;
+    EndFlow(window);
+    EndWriting();
+    gSaving = true;
+    ReadWriter(gNews);
+    ShowSavingCaption(window);
 }
 
-// A write that failed ends the recording once its message is handled.
+void FinishSaving(HWND window, bool report) {
+    gSaving = false;
+    KillTimer(window, WATCH_TIMER);
+    KeepSystemAwake(false);
+    ShowItemText(window, ID_LEFT_LEVEL, "");
+    ShowSavingCaption(window);
+    // Devices may have come or gone while recording.
+    ListDevices(window);
+    if (report) {
+        ReportSave(window);
+    }
+    if (gCloseWhenSaved) {
+        DestroyWindow(window);
+    } else if (gStartWhenSaved) {
+        gStartWhenSaved = false;
+        StartFromWindow(window, gStartAttended);
+    }
+}
+
+// A write that failed ends the recording: the writer has dropped the rest.
 void StopOnFailure(HWND window) {
-    if (WriteFailed() && RecordingUnderWay()) {
-        const ArchiveResult result = Stop(window);
-        Report(window, result, ArchivePath(), 0);
+    ReadWriter(gNews);
+    if (gNews.failure != ARCHIVE_OK && FlowUnderWay()) {
+        BeginSaving(window);
     }
 }
 
@@ -174,7 +134,7 @@ void TakeRecordingPriority() {
 void ReportDevice(HWND window, OpenResult result) {
     char text[160] = "Wave Error!";
     if (result == OPEN_ABSENT) {
-        snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(gRecordingDevice));
+        snprintf(text, sizeof text, "Wave Error!\n%s", FormatAbsentDevice(gStartDevice));
     }
     ShowMessage(window, text, MB_OK);
 }
@@ -182,10 +142,15 @@ void ReportDevice(HWND window, OpenResult result) {
 } // namespace
 
 bool RecordingUnderWay() {
-    return gRecording.phase != PHASE_IDLE;
+    return FlowUnderWay();
 }
 
 void StartFromWindow(HWND window, bool attended) {
+    if (gSaving) {
+        gStartWhenSaved = true;
+        gStartAttended = attended;
+        return;
+    }
     const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
@@ -194,18 +159,18 @@ void StartFromWindow(HWND window, bool attended) {
     // a refusal or a No starts and changes nothing.
     ReadItemText(window, ID_FILE_NAME, gTypedPath, sizeof gTypedPath);
     if (!PathFits(gTypedPath)) {
-        Report(window, ARCHIVE_PATH_TOO_LONG, gTypedPath, 0);
+        ReportRefusal(window, ARCHIVE_PATH_TOO_LONG, gTypedPath, 0);
         return;
     }
     if (gTypedPath[0] != '\0' && !ReadyArchiveFolder(window, gTypedPath, attended)) {
         return;
     }
-    gRecordingDevice = ChosenDevice(window);
+    gStartDevice = ChosenDevice(window);
     const char* renamed = nullptr;
-    const OpenResult opened = OpenCapture(gRecordingDevice, gSelectedRate, window, false, renamed);
+    const OpenResult opened = OpenCapture(gStartDevice, gSelectedRate, window, false, renamed);
     // Nobody may be there to connect the device, or to free it, and press
     // Start again: the recording begins now and waits for it.
-    const bool awaiting = opened != OPEN_STARTED && !attended && gRecordingDevice.name[0] != '\0';
+    const bool awaiting = opened != OPEN_STARTED && !attended && gStartDevice.name[0] != '\0';
     if (opened != OPEN_STARTED && !awaiting) {
         // Messages that arrive while the box is up find the recorder idle.
         ReportDevice(window, opened);
@@ -215,7 +180,7 @@ void StartFromWindow(HWND window, bool attended) {
     const ArchiveResult result = OpenArchive(gTypedPath, gSelectedRate, foundRate);
     if (result != ARCHIVE_OK && result != ARCHIVE_NEXT_FILE) {
         CloseCapture();
-        Report(window, result, ArchivePath(), foundRate);
+        ReportRefusal(window, result, ArchivePath(), foundRate);
         return;
     }
     if (result == ARCHIVE_NEXT_FILE) {
@@ -223,29 +188,24 @@ void StartFromWindow(HWND window, bool attended) {
     }
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
-    StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gRecordingDevice.name);
+    StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gStartDevice.name);
+    BeginWriting(gSelectedRate);
     KeepSystemAwake(true);
-    Decisions decisions = {};
-    StartRecording(gRecording, gSelectedRate, gTypedPath[0] == '\0', awaiting, gRecordingDevice.name,
-                   GetTickCount(), decisions);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
-    CarryOut(window, decisions);
+    BeginFlow(window, gSelectedRate, gTypedPath[0] == '\0', awaiting, gStartDevice);
     // The caption first: whoever sees the buttons swapped sees it too.
-    ShowCaption(window, gRecording.facts, true);
+    ShowCaption(window, FlowFacts(), true);
     ShowButtons(window, true);
 }
 
 void StopFromWindow(HWND window) {
-    const ArchiveResult result = Stop(window);
-    if (result != ARCHIVE_OK) {
-        Report(window, result, ArchivePath(), 0);
-    }
+    BeginSaving(window);
 }
 
 void AskToClose(HWND window) {
     // The question's own message loop may bring another Close.
     static bool asking = false;
-    if (asking) {
+    if (asking || gCloseWhenSaved) {
         return;
     }
     if (RecordingUnderWay()) {
@@ -260,47 +220,62 @@ void AskToClose(HWND window) {
         if (answer != IDYES) {
             return;
         }
-        // The report is read before the program ends, not closed by its end.
-        StopFromWindow(window);
+        BeginSaving(window);
     }
-    DestroyWindow(window);
+    // The window stays, saying so, while the save goes on; the report, if
+    // any, is read before the program ends.
+    gCloseWhenSaved = true;
+    if (!gSaving) {
+        DestroyWindow(window);
+    }
+}
+
+void AskForTimeToSave(HWND window) {
+    if (!RecordingUnderWay() && !gSaving) {
+        return;
+    }
+    // Windows Vista and later show why the program holds the session up.
+    using BlockReason = BOOL(WINAPI*)(HWND, LPCWSTR);
+    const BlockReason create = reinterpret_cast<BlockReason>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate")));
+    if (create != nullptr) {
+        create(window, L"Saving the recording");
+    }
 }
 
 void EndForSession(HWND window) {
     if (RecordingUnderWay()) {
-        Stop(window);
+        BeginSaving(window);
+    }
+    // Nobody is there to answer: the save is waited for, and if Windows ends
+    // the process first, what is on the disk is a true archive all the same.
+    if (gSaving) {
+        WaitForWriter(INFINITE);
+        ReadWriter(gNews);
+        gCloseWhenSaved = false;
+        gStartWhenSaved = false;
+        FinishSaving(window, false);
     }
     DestroyWindow(window);
 }
 
 void HandleBlockReady(HWND window, LPARAM tag) {
-    RecordingEvent buffer = EventOf(EVENT_BUFFER);
-    if (!RecordingUnderWay() || !TakeBuffer(tag, buffer.bytes)) {
-        return;
-    }
-    buffer.tag = static_cast<int>(tag);
-    buffer.postedAt = static_cast<uint32_t>(GetMessageTime());
-    Decisions decisions = {};
-    FlowRecording(gRecording, buffer, decisions);
-    // The buffer goes back to the device before the block is worked on.
-    if (decisions.requeue) {
-        RecordingEvent requeued = EventOf(EVENT_REQUEUED);
-        requeued.tag = buffer.tag;
-        requeued.failed = !RequeueBuffer(tag, requeued.ringWasDry);
-        FlowRecording(gRecording, requeued, decisions);
-    }
-    CarryOut(window, decisions);
-    ShowCaption(window, gRecording.facts, true);
+    FlowBlockReady(window, tag);
     StopOnFailure(window);
 }
 
 void HandleWatchTick(HWND window) {
-    if (!RecordingUnderWay()) {
+    if (FlowUnderWay()) {
+        FlowTick(window);
+        StopOnFailure(window);
         return;
     }
-    Decisions decisions = {};
-    FlowRecording(gRecording, EventOf(EVENT_TICK), decisions);
-    CarryOut(window, decisions);
-    ShowCaption(window, gRecording.facts, true);
-    StopOnFailure(window);
+    if (gSaving) {
+        ReadWriter(gNews);
+        if (gNews.busy) {
+            ShowSavingCaption(window);
+        } else {
+            FinishSaving(window, true);
+        }
+    }
 }

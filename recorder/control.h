@@ -15,6 +15,9 @@ void StartFromWindow(HWND window, bool attended);
 void StopFromWindow(HWND window);
 // Esc, the close box and Alt+F4: a recording ends only when the user says so.
 void AskToClose(HWND window);
+// Log-off or shut-down is coming: Windows is asked for time while a
+// recording is saved.
+void AskForTimeToSave(HWND window);
 // Log-off or shut-down: the recording ends without a word, for nobody is
 // there to answer, and the archive is finalised before Windows ends the process.
 void EndForSession(HWND window);

@@ -68,6 +68,9 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
             AskToClose(window);
         }
         break;
+    case WM_QUERYENDSESSION:
+        AskForTimeToSave(window);
+        break;
     case WM_ENDSESSION:
         if (wParam) {
             EndForSession(window);

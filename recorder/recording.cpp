@@ -80,13 +80,42 @@ void NoteDryRing(Recording& recording, int n, uint32_t now) {
     recording.dryEnd[last] = now;
 }
 
+// The audio that found no room is one gap, however many blocks it took,
+// labelled where it would have been once audio is stored again.
+void EndOverflow(Recording& recording, Decisions& decisions, bool afterStore) {
+    if (recording.overflowing) {
+        CountLoss(recording, recording.overflowMs);
+        Label(decisions, LABEL_GAP, recording.overflowMs, recording.overflowSince, afterStore);
+        recording.overflowing = false;
+    }
+}
+
+// Frames to store: while the writer's queue is full they are lost.
+void Keep(Recording& recording, const RecordingEvent& event, uint32_t frames,
+          Decisions& decisions) {
+    decisions.storeFrames = frames;
+    if (!event.queueFull) {
+        EndOverflow(recording, decisions, false);
+        return;
+    }
+    decisions.dropFrames = true;
+    if (!recording.overflowing) {
+        recording.overflowing = true;
+        recording.overflowSince = event.drained ? event.now : event.postedAt;
+        recording.overflowMs = 0;
+    }
+    recording.overflowMs += static_cast<uint32_t>(uint64_t{frames} * 1000 / recording.rate);
+}
+
 void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
     const int n = event.tag - 1;
     const uint32_t frames = event.bytes / FRAME_BYTES;
     if (event.drained) {
         // Handed back by a reset: what it holds is stored, in order, and it
         // stays with the window.
-        decisions.storeFrames = frames;
+        if (frames > 0) {
+            Keep(recording, event, frames, decisions);
+        }
         return;
     }
     if (recording.atDevice > 0) {
@@ -112,7 +141,7 @@ void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& de
         }
         return;
     }
-    decisions.storeFrames = frames;
+    Keep(recording, event, frames, decisions);
     if (recording.phase != PHASE_RUNNING && recording.openedAt == 0) {
         // A late block of the device that is being given up: kept, and the
         // audio ran until it filled; the device is closed with what it holds.
@@ -219,8 +248,10 @@ void Closed(Recording& recording, const RecordingEvent& event, Decisions& decisi
     }
 }
 
-void FreeSpace(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+void DiskNews(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
     CaptionFacts& facts = recording.facts;
+    facts.diskSlow = event.waitingMs > DISK_SLOW_MS;
+    facts.waitingSeconds = event.waitingMs / 1000;
     facts.diskLow = false;
     if (event.known) {
         facts.diskMinutes = MinutesOfRecordingLeft(event.freeBytes, recording.rate);
@@ -279,8 +310,8 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
     case EVENT_CLOSED:
         Closed(recording, event, decisions);
         break;
-    case EVENT_FREE_SPACE:
-        FreeSpace(recording, event, decisions);
+    case EVENT_DISK:
+        DiskNews(recording, event, decisions);
         break;
     }
 }
@@ -291,6 +322,7 @@ void BeginStop(Recording& recording, Decisions& decisions) {
 }
 
 void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
+    EndOverflow(recording, decisions, true);
     if (recording.phase == PHASE_LOST) {
         const uint32_t lost = now - recording.lostSince;
         CountLoss(recording, lost);

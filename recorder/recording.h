@@ -23,6 +23,8 @@ constexpr uint32_t LOSS_MARGIN_MS = 3000;
 // minutes.
 constexpr uint32_t DISK_LOW_MINUTES = 60;
 constexpr uint32_t DISK_FLASH_MINUTES = 10;
+// More audio than this waiting for the disk is told in the caption.
+constexpr uint32_t DISK_SLOW_MS = 5000;
 
 enum RecordingPhase {
     PHASE_IDLE,
@@ -37,7 +39,8 @@ enum EventKind {
     EVENT_TICK,       // the watch timer
     EVENT_OPENED,     // an open's result (`open`); `renamedTo` if found under another name
     EVENT_CLOSED,     // a close's result (`close`)
-    EVENT_FREE_SPACE, // the archive disk's free bytes, if they could be asked (`known`)
+    EVENT_DISK,       // the writer's news: the archive disk's free bytes, if they could be
+                      // asked (`known`), and the audio waiting for it (`waitingMs`)
 };
 
 struct RecordingEvent {
@@ -49,11 +52,13 @@ struct RecordingEvent {
     bool drained;
     bool failed;
     bool ringWasDry; // no other buffer was at the device when this one went back
+    bool queueFull;  // the writer's queue has no room for the buffer's audio
     OpenResult open;
     CloseResult close;
     const char* renamedTo;
     bool known;
     uint64_t freeBytes;
+    uint32_t waitingMs;
 };
 
 // A label the timeline is to get, at the archive's present length.
@@ -72,6 +77,7 @@ struct LabelOrder {
 // them out in this order.
 struct Decisions {
     uint32_t storeFrames; // condition and store this many whole frames of the buffer
+    bool dropFrames;      // no room for them: conditioned and shown, but not stored
     bool requeue;         // give the buffer back to the device
     bool flash;           // flash the window once
     bool pauseArchive;    // the recording pauses: the last header to the disk
@@ -112,6 +118,10 @@ struct Recording {
     uint32_t labelledGaps;
     uint32_t labelledMs;
     bool diskFlashed;
+    // Audio that found no room waiting for the disk: from when, and how much.
+    bool overflowing;
+    uint32_t overflowSince;
+    uint32_t overflowMs;
     // Gaps, lost time and the notes of the caption; gaps stay after Stop.
     CaptionFacts facts;
     // Gaps whose loss is known: a dry ring's only once it is over.

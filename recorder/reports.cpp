@@ -65,20 +65,30 @@ const char* FormatArchiveReport(const ArchiveReport& report) {
                  "Everything recorded is kept in:\n%s",
                  report.path);
         break;
-    default:
+    default: {
         // A drive unplugged or a share gone is no full disk: the system says what it was.
+        int length;
         if (report.diskFull) {
-            snprintf(text, size,
-                     "Recording stopped: the archive could not be written (is the disk full?). "
-                     "Everything recorded up to the last whole block is kept in:\n%s",
-                     report.path);
+            length = snprintf(
+                text, size,
+                "Recording stopped: the archive could not be written (is the disk full?). "
+                "Everything recorded up to the last whole block is kept in:\n%s",
+                report.path);
         } else {
-            snprintf(text, size,
-                     "Recording stopped: the archive could not be written:\n%s\n%s\nEverything "
-                     "recorded up to the last write is kept in the file.",
-                     report.path, report.reason);
+            length = snprintf(text, size,
+                              "Recording stopped: the archive could not be written:\n%s\n%s\n"
+                              "Everything recorded up to the last write is kept in the file.",
+                              report.path, report.reason);
+        }
+        // Tenths of a second, rounded up: never less than was lost.
+        const uint32_t tenths = (report.unwrittenMs + 99) / 100;
+        if (tenths > 0 && length > 0 && static_cast<size_t>(length) < size) {
+            snprintf(text + length, size - static_cast<size_t>(length),
+                     "\nThe last %u.%u s recorded, which was waiting to be written, is not in it.",
+                     tenths / 10, tenths % 10);
         }
         break;
+    }
     }
     return text;
 }

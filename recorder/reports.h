@@ -16,6 +16,8 @@ struct ArchiveReport {
     uint32_t claimed;
     bool diskFull;      // a write failed for want of room
     const char* reason; // the system's words for what failed
+    // Recorded audio that was waiting for the disk when a write failed.
+    uint32_t unwrittenMs;
 };
 
 // The message for a result other than ARCHIVE_OK and ARCHIVE_NEXT_FILE,

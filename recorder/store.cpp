@@ -1,6 +1,6 @@
 #include "store.h"
 
-#include "archive/timeline.h"
+#include "archive/writer.h"
 #include "capture/capture.h"
 #include "recorder.h"
 #include "signal/signal.h"
@@ -14,40 +14,31 @@ DcTracker gLeftTracker;
 DcTracker gRightTracker;
 // Each channel's worst clipping in one block since the program started.
 ClipMaxima gClipMaxima;
-// A write that failed: the recording stops once the message being handled is.
-ArchiveResult gWriteFailure = ARCHIVE_OK;
+// The writer's news as the window last read it.
+WriterNews gStoreNews;
+// The seams the file field has shown.
+uint32_t gShownSeams;
 
 } // namespace
 
-void StoreFrames(HWND window, uint32_t frames, uint32_t rate) {
-    if (gWriteFailure != ARCHIVE_OK) {
-        return;
-    }
-    // The position before these frames are appended.
-    ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), rate));
+void StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
+    ReadWriter(gStoreNews);
+    ShowItemText(window, ID_ELAPSED, FormatElapsed(gStoreNews.length, rate));
     const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
     ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
     ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
     ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
     ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
-    const ArchiveResult result = AppendFrames(gWorkBlock, frames);
-    if (result == ARCHIVE_NEXT_FILE) {
-        // Stop and the next Start go on in the file being written.
-        ShowItemText(window, ID_FILE_NAME, ArchivePath());
-        uint32_t fullLength = 0;
-        const char* full = FullArchive(fullLength);
-        CarryTimeline(full, fullLength, ArchivePath(), ArchivePosition() - frames * FRAME_BYTES);
-    } else if (result != ARCHIVE_OK) {
-        gWriteFailure = result;
+    if (!drop) {
+        QueueAudio(gWorkBlock, frames);
     }
 }
 
-bool WriteFailed() {
-    return gWriteFailure != ARCHIVE_OK;
-}
-
-ArchiveResult TakeWriteFailure() {
-    const ArchiveResult failure = gWriteFailure;
-    gWriteFailure = ARCHIVE_OK;
-    return failure;
+void ShowSeam(HWND window) {
+    ReadWriter(gStoreNews);
+    // Stop and the next Start go on in the file being written.
+    if (gStoreNews.seams != gShownSeams) {
+        gShownSeams = gStoreNews.seams;
+        ShowItemText(window, ID_FILE_NAME, gStoreNews.path);
+    }
 }

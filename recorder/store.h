@@ -1,15 +1,15 @@
-// The road of captured audio from the work block to the archive: conditioned,
-// shown in the read-outs, and stored.
+// The road of captured audio from the work block to the writer: conditioned,
+// shown in the read-outs, and queued for the disk.
 #pragma once
-
-#include "archive/archive.h"
 
 #include <windows.h>
 
-// Conditions the first `frames` frames of the work block, shows their
-// read-outs, and appends them to the archive; at the 4 GB seam the timeline
-// goes on into the next file. Nothing more is stored once a write has failed.
-void StoreFrames(HWND window, uint32_t frames, uint32_t rate);
-bool WriteFailed();
-// The write failure since the last call, or ARCHIVE_OK; stores go on after it.
-ArchiveResult TakeWriteFailure();
+#include <cstdint>
+
+// Conditions the first `frames` frames of the work block and shows their
+// read-outs, the length of the archive as recorded before them among them;
+// queues them for the disk unless `drop` (the queue has no room).
+void StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop);
+// The file field names the file the writer writes now, once it has gone on
+// into the next file at the 4 GB seam.
+void ShowSeam(HWND window);

@@ -108,6 +108,12 @@ const char* FormatCaption(const CaptionFacts& facts) {
         note("%u gap%s, %u.%u s lost", facts.gaps, facts.gaps == 1 ? "" : "s", tenths / 10,
              tenths % 10);
     }
+    if (facts.saving) {
+        note("saving, %u s of audio to write", facts.savingSeconds);
+    }
+    if (facts.diskSlow) {
+        note("disk slow, %u s of audio waiting", facts.waitingSeconds);
+    }
     if (facts.diskLow) {
         note("disk full in %u min", facts.diskMinutes);
     }

@@ -70,6 +70,10 @@ struct CaptionFacts {
     uint32_t inputLostSeconds;
     // The device a recording started without waits for, or null.
     const char* awaitedDevice;
+    bool diskSlow; // more than a few seconds of audio wait for the disk: waitingSeconds
+    uint32_t waitingSeconds;
+    bool saving; // the recording has stopped, and savingSeconds of audio are being written
+    uint32_t savingSeconds;
 };
 
 // Whole minutes of recording at `rate` that `freeBytes` hold.

@@ -15,6 +15,16 @@ namespace {
 
 StereoBlock gBlock;
 
+// As the writer stores audio when it keeps up: written, then claimed.
+ArchiveResult Append(const StereoBlock& block, uint32_t frames) {
+    const ArchiveResult written = WriteFrames(block, frames);
+    if (written != ARCHIVE_OK && written != ARCHIVE_NEXT_FILE) {
+        return written;
+    }
+    const ArchiveResult claimed = ClaimWritten();
+    return claimed != ARCHIVE_OK ? claimed : written;
+}
+
 // Block n holds frames (n, -n), so each block is recognisable in the file.
 const StereoBlock& NumberedBlock(int16_t n) {
     for (StereoFrame& frame : gBlock.frames) {
@@ -27,7 +37,7 @@ void Record(const std::string& path, uint32_t rate, int16_t first, int16_t count
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), rate, foundRate), ARCHIVE_OK);
     for (int16_t n = first; n < first + count; n++) {
-        ASSERT_EQ(AppendFrames(NumberedBlock(n), FRAMES_PER_BLOCK), ARCHIVE_OK);
+        ASSERT_EQ(Append(NumberedBlock(n), FRAMES_PER_BLOCK), ARCHIVE_OK);
     }
 }
 
@@ -81,7 +91,7 @@ TEST_P(ArchiveRates, NewFileThenAppendedRecording) {
     ExpectArchive(path, rate, 15);
 
     Record(path, rate, 16, 0);
-    ASSERT_EQ(AppendFrames(NumberedBlock(16), 1000), ARCHIVE_OK);
+    ASSERT_EQ(Append(NumberedBlock(16), 1000), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), 44 + 15 * BLOCK + 4000);
     ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     const WavHeader header = HeaderOf(path);
@@ -120,7 +130,7 @@ TEST_F(ArchiveTest, NobodyElseOpensTheArchiveWhileItIsOpen) {
 TEST_F(ArchiveTest, EmptyNameStoresNothing) {
     uint32_t foundRate = 0;
     EXPECT_EQ(OpenArchive("", 44100, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), 0u);
     EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
 }
@@ -152,7 +162,7 @@ TEST_F(ArchiveTest, RefusedFilesAreLeftUntouched) {
         uint32_t foundRate = 0;
         EXPECT_EQ(OpenArchive(path.c_str(), 22050, foundRate), c.status) << c.name;
         EXPECT_EQ(ArchivePosition(), 0u) << c.name;
-        EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK) << c.name;
         EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK) << c.name;
         EXPECT_EQ(ReadAll(path), c.content) << c.name;
         if (c.status == ARCHIVE_OTHER_RATE) {
@@ -230,7 +240,7 @@ TEST_F(ArchiveTest, KilledWriterLeavesAPlayableArchive) {
     const std::string path = TestPath("killed.wav");
     HANDLE writer = StartProgram("archive_writer.exe", path);
     ASSERT_NE(writer, nullptr);
-    for (int wait = 0; wait < 6000 && FileLength(path) < 44 + 4 * BLOCK; wait++) {
+    for (int wait = 0; wait < 6000 && FileLength(path) < 44 + 5 * BLOCK; wait++) {
         Sleep(10);
     }
     TerminateProcess(writer, 9);
@@ -238,7 +248,7 @@ TEST_F(ArchiveTest, KilledWriterLeavesAPlayableArchive) {
     CloseHandle(writer);
 
     const std::vector<unsigned char> bytes = ReadAll(path);
-    ASSERT_GE(bytes.size(), 44 + 4 * BLOCK);
+    ASSERT_GE(bytes.size(), 44 + 5 * BLOCK);
     const uint32_t audio = static_cast<uint32_t>(bytes.size() - 44);
     EXPECT_EQ(audio % BLOCK, 0u);
     const WavHeader header = HeaderOf(path);
@@ -285,12 +295,12 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
         ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
         StartTimeline(ArchivePath(), ArchivePosition(), 44100, "Line In");
         EXPECT_EQ(TimelineState(), c.state) << c.name;
-        EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+        EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
         LabelLoss(ArchivePosition(), LABEL_GAP, 2500, 3000, nullptr);
-        EXPECT_EQ(AppendFrames(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_OK);
+        EXPECT_EQ(Append(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_OK);
         const uint32_t length = ArchivePosition();
         ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-        EndTimeline(length);
+        EndTimeline(length, 0);
         EXPECT_EQ(TimelineState(), TIMELINE_OFF);
         const int64_t after = UtcSecondsNow();
         ExpectArchive(path, 44100, 2);
@@ -340,7 +350,7 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     ArchiveResult status = ARCHIVE_OK;
     int16_t blocks = 0;
     while (status == ARCHIVE_OK && blocks < 100) {
-        status = AppendFrames(NumberedBlock(static_cast<int16_t>(blocks + 1)), FRAMES_PER_BLOCK);
+        status = Append(NumberedBlock(static_cast<int16_t>(blocks + 1)), FRAMES_PER_BLOCK);
         blocks += status == ARCHIVE_OK;
     }
     EXPECT_EQ(status, ARCHIVE_WRITE_FAILED);
@@ -376,11 +386,11 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
 
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(ArchivePosition(), length + BLOCK);
-    EXPECT_EQ(AppendFrames(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_NEXT_FILE);
+    EXPECT_EQ(Append(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_NEXT_FILE);
     EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(AppendFrames(NumberedBlock(3), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(Append(NumberedBlock(3), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
 
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
@@ -391,7 +401,7 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     // Back onto the full file: straight on into the one with room.
     ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
     EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(AppendFrames(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(Append(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(next, 8000, 3, 2);
     ExpectReadBack(next, 8000, 3 * 32768);
@@ -439,7 +449,7 @@ TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
     const std::string longer = folder + std::string(PATH_UNITS - folder.size() - 4, 'n') + ".wav";
     EXPECT_EQ(OpenArchive(longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
     EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
     for (size_t cut = folder.size() + 1; cut <= longer.size(); cut++) {
         EXPECT_EQ(GetFileAttributesW(Wide(longer.substr(0, cut)).c_str()), INVALID_FILE_ATTRIBUTES);
@@ -471,7 +481,7 @@ TEST_F(ArchiveTest, MissingFolderIsNamed) {
     EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
     uint32_t foundRate = 0;
     ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(AppendFrames(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
+    ASSERT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
     ExpectArchive(deep + "эфир.wav", 44100, 1);
     ExpectReadBack(deep + "эфир.wav", 44100, 32768);

@@ -1,6 +1,8 @@
 // Appends blocks to an archive until it is killed, or has written the number
-// given (1000 if none), then finalises it. After the second block it pauses,
-// as a recording does when its device is lost.
+// given (1000 if none), then finalises it, as the writer does: each block is
+// claimed once written, but for the third, which waits to be claimed with
+// the fourth in one batch, as when the writer is behind. After the second
+// block it pauses, as a recording does when its device is lost.
 #include "archive/archive.h"
 
 #include <windows.h>
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
         for (StereoFrame& frame : block.frames) {
             frame = {n, static_cast<int16_t>(-n)};
         }
-        if (AppendFrames(block, FRAMES_PER_BLOCK) != ARCHIVE_OK) {
+        if (WriteFrames(block, FRAMES_PER_BLOCK) != ARCHIVE_OK ||
+            (n != 3 && ClaimWritten() != ARCHIVE_OK)) {
             return 2;
         }
         if (n == 2) {

@@ -34,6 +34,8 @@ struct Input {
     OpenResult open = OPEN_STARTED;
     const char* renamedTo = nullptr;
     uint64_t freeBytes = uint64_t{1} << 40;
+    bool queueFull = false;  // the writer's queue has no room
+    uint32_t waitingMs = 0; // audio waiting for the disk
 };
 
 Input Start(uint32_t at) {
@@ -118,7 +120,7 @@ RecordingEvent EventAt(EventKind kind, uint32_t now, int tag = 0) {
 void CarryOut(Recording& recording, const Decisions& decisions, const Input& input) {
     NoteLabels(decisions, false, input.at);
     if (decisions.storeFrames > 0) {
-        Note("store %u", decisions.storeFrames);
+        Note("%s %u", decisions.dropFrames ? "drop" : "store", decisions.storeFrames);
     }
     NoteLabels(decisions, true, input.at);
     if (decisions.flash) {
@@ -134,6 +136,7 @@ void CarryOut(Recording& recording, const Decisions& decisions, const Input& inp
         for (size_t n = 0; n < input.drained.size(); n++) {
             drained.tag = static_cast<int>(n % BUFFER_COUNT) + 1;
             drained.bytes = input.drained[n];
+            drained.queueFull = input.queueFull;
             Flow(recording, drained, input);
         }
         RecordingEvent closed = EventAt(EVENT_CLOSED, input.at);
@@ -151,9 +154,10 @@ void CarryOut(Recording& recording, const Decisions& decisions, const Input& inp
         Flow(recording, opened, input);
     }
     if (decisions.checkSpace) {
-        RecordingEvent space = EventAt(EVENT_FREE_SPACE, input.at);
+        RecordingEvent space = EventAt(EVENT_DISK, input.at);
         space.known = true;
         space.freeBytes = input.freeBytes;
+        space.waitingMs = input.waitingMs;
         Flow(recording, space, input);
     }
 }
@@ -185,6 +189,7 @@ void Play(const char* name, const std::vector<Step>& steps) {
             event.tag = input.tag;
             event.bytes = input.bytes;
             event.postedAt = input.postedAt;
+            event.queueFull = input.queueFull;
             FlowRecording(recording, event, decisions);
             if (decisions.requeue) {
                 Note("requeue");
@@ -441,6 +446,40 @@ TEST(Recording, DiskFillingUp) {
                           {With(Block(2, 4458, 4458), [&](Input& i) { i.freeBytes = 9 * minute; }),
                            "requeue, store 32768, flash", "Harkwell - disk full in 9 min"},
                       }));
+}
+
+// A disk that stalls: while more than a few seconds of audio wait for it the
+// caption says so; once the writer's queue is full, the audio that finds no
+// room is conditioned and shown but lost, one gap however many blocks it
+// takes, labelled where it would have been, with its time, once audio is
+// stored again. Stop during an overflow ends the gap there.
+TEST(Recording, DiskThatStallsBeyondTheQueue) {
+    const auto full = [](Input& i) {
+        i.queueFull = true;
+        i.waitingMs = 71323;
+    };
+    Play("overflow", Then(Running(0, 1), {
+        {With(Block(2, 1486, 1486), [](Input& i) { i.waitingMs = 5000; }),
+         "requeue, store 32768", "Harkwell"},
+        {With(Block(3, 2229, 2229), [](Input& i) { i.waitingMs = 5001; }),
+         "requeue, store 32768", "Harkwell - disk slow, 5 s of audio waiting"},
+        {With(Block(4, 2972, 2972), full), "requeue, drop 32768",
+         "Harkwell - disk slow, 71 s of audio waiting"},
+        {With(Block(1, 3715, 3715), full), "requeue, drop 32768",
+         "Harkwell - disk slow, 71 s of audio waiting"},
+        {With(Block(2, 4458, 4458), [](Input& i) { i.waitingMs = 70000; }),
+         "requeue, label gap 1486 ms from -1486, store 32768",
+         "Harkwell - 1 gap, 1.5 s lost, disk slow, 70 s of audio waiting"},
+        {Block(3, 5201, 5201), "requeue, store 32768", "Harkwell - 1 gap, 1.5 s lost"},
+        {With(Block(4, 5944, 5944), full), "requeue, drop 32768",
+         "Harkwell - 1 gap, 1.5 s lost, disk slow, 71 s of audio waiting"},
+        {With(Stop(6000), [](Input& i) {
+             i.queueFull = true;
+             i.drained = {4000};
+         }),
+         "close, drop 1000, label gap 765 ms from -56",
+         "Harkwell - 2 gaps, 2.3 s lost"},
+    }));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 ArchiveReport ReportOf(ArchiveResult result) {
-    return {result, "D:\\Radio\\archive.wav", 44100, 22050, 0, 0, false, "Why it failed."};
+    return {result, "D:\\Radio\\archive.wav", 44100, 22050, 0, 0, false, "Why it failed.", 0};
 }
 
 // A write that fails for want of room is a full disk; any other failure,
@@ -26,6 +26,13 @@ TEST(FormatArchiveReport, WriteFailuresSayWhy) {
                  "Recording stopped: the archive could not be written:\nD:\\Radio\\archive.wav\n"
                  "The network name is no longer available.\nEverything recorded up to the last "
                  "write is kept in the file.");
+    // What was waiting for the disk when it failed is accounted for.
+    gone.unwrittenMs = 24001;
+    const std::string told = FormatArchiveReport(gone);
+    EXPECT_NE(told.find("\nThe last 24.1 s recorded, which was waiting to be written, is not in "
+                        "it."),
+              std::string::npos)
+        << told;
 }
 
 // The time a header that could not be brought up to date may leave out,

@@ -1,0 +1,59 @@
+#include "write_queue.h"
+
+#include "signal/signal.h"
+
+void ClearQueue(WriteQueue& queue) {
+    queue = {};
+}
+
+int FreeSlot(const WriteQueue& queue) {
+    if (queue.count == QUEUE_BLOCKS) {
+        return -1;
+    }
+    return static_cast<int>((queue.head + queue.count) % QUEUE_BLOCKS);
+}
+
+void CommitSlot(WriteQueue& queue, uint32_t frames) {
+    queue.frames[(queue.head + queue.count) % QUEUE_BLOCKS] = frames;
+    queue.count++;
+    queue.queued += uint64_t{frames} * FRAME_BYTES;
+}
+
+bool QueueLabel(WriteQueue& queue, const QueuedLabel& label) {
+    if (queue.labelCount == QUEUE_LABELS) {
+        return false;
+    }
+    QueuedLabel& slot = queue.labels[(queue.labelHead + queue.labelCount) % QUEUE_LABELS];
+    slot = label;
+    slot.at = queue.queued;
+    queue.labelCount++;
+    return true;
+}
+
+uint32_t WaitingSlots(const WriteQueue& queue, uint32_t& first) {
+    first = queue.head;
+    return queue.count;
+}
+
+void ReleaseSlots(WriteQueue& queue, uint32_t slots) {
+    for (uint32_t n = 0; n < slots && queue.count > 0; n++) {
+        queue.written += uint64_t{queue.frames[queue.head]} * FRAME_BYTES;
+        queue.head = (queue.head + 1) % QUEUE_BLOCKS;
+        queue.count--;
+    }
+}
+
+bool TakeDueLabel(WriteQueue& queue, QueuedLabel& label) {
+    if (queue.labelCount == 0 || queue.labels[queue.labelHead].at > queue.written) {
+        return false;
+    }
+    label = queue.labels[queue.labelHead];
+    queue.labelHead = (queue.labelHead + 1) % QUEUE_LABELS;
+    queue.labelCount--;
+    return true;
+}
+
+uint32_t WaitingMs(const WriteQueue& queue, uint32_t rate) {
+    const uint64_t bytes = queue.queued - queue.written;
+    return rate == 0 ? 0 : static_cast<uint32_t>(bytes * 1000 / (uint64_t{rate} * FRAME_BYTES));
+}

@@ -1,0 +1,21 @@
+// The recording under way: the events of its device and clock turned into
+// the recording's events, and its decisions carried out, in the order the
+// code spells out.
+#pragma once
+
+#include "capture/device_names.h"
+#include "signal/signal.h"
+
+#include <windows.h>
+
+// A recording begins on `device`, opened (or, `awaiting`, to be waited for).
+void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,
+               const DeviceChoice& device);
+bool FlowUnderWay();
+void FlowBlockReady(HWND window, LPARAM tag);
+void FlowTick(HWND window);
+// The recording ends: the device is closed and what it held stored, the
+// losses under way counted and labelled. The writer still has to save it.
+void EndFlow(HWND window);
+// What the caption tells of the recording, the last one's losses once it is over.
+const CaptionFacts& FlowFacts();
