@@ -36,9 +36,9 @@ uint64_t gFileStream;
 uint32_t gFileBase;
 
 uint32_t MsOf(uint64_t bytes) {
-    return gWriterRate == 0 ? 0
-                            : static_cast<uint32_t>(bytes * 1000 /
-                                                    (uint64_t{gWriterRate} * FRAME_BYTES));
+    return gWriterRate == 0
+               ? 0
+               : static_cast<uint32_t>(bytes * 1000 / (uint64_t{gWriterRate} * FRAME_BYTES));
 }
 
 // Writes the labels whose audio is on the disk, where that audio is.
@@ -125,6 +125,8 @@ void WriteBatch(uint32_t first, uint32_t slots) {
 }
 
 void Finish() {
+    // The labels after the last audio: the losses that Stop ended.
+    WriteDueLabels();
     const uint32_t length = ArchivePosition();
     const ArchiveResult finalised = FinaliseArchive();
     EndTimeline(length, GetTickCount() - gEndTick);
@@ -195,6 +197,9 @@ void BeginWriting(uint32_t rate) {
     gNews.busy = true;
     gNews.length = ArchivePosition();
     strcpy(gNews.path, ArchivePath());
+    // Asked once here, at Start, so that the caption tells of a disk filling
+    // up from the first; from then on the writer asks after each batch.
+    gNews.freeKnown = gNews.length > 0 && ArchiveFreeSpace(gNews.path, gNews.freeBytes);
     gFileBase = gNews.length;
     gFileStream = 0;
     LeaveCriticalSection(&gWriterLock);

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "recorder.h"
 #include "reports.h"
+#include "store.h"
 #include "window_text.h"
 
 #include <cstdio>
@@ -66,9 +67,8 @@ void ReportSave(HWND window) {
     if (result == ARCHIVE_OK) {
         return;
     }
-    ArchiveReport report = {result,         gNews.path, gSelectedRate, 0,
-                            gNews.length,   gNews.claimed, false,     "",
-                            gNews.unwrittenMs};
+    ArchiveReport report = {result, gNews.path, gSelectedRate,    0, gNews.length, gNews.claimed,
+                            false,  "",         gNews.unwrittenMs};
     report.diskFull = gNews.error == ERROR_DISK_FULL || gNews.error == ERROR_HANDLE_DISK_FULL;
     report.reason = SystemReason(gNews.error);
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
@@ -100,6 +100,8 @@ void FinishSaving(HWND window, bool report) {
     KeepSystemAwake(false);
     ShowItemText(window, ID_LEFT_LEVEL, "");
     ShowSavingCaption(window);
+    // The file the writer ended in, should it have gone on at the seam lately.
+    ShowSeam(window);
     // Devices may have come or gone while recording.
     ListDevices(window);
     if (report) {

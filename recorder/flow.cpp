@@ -138,6 +138,7 @@ void FlowTick(HWND window) {
         return;
     }
     Flow(window, EventOf(EVENT_TICK));
+    ShowSeam(window);
     ShowCaption(window, gRecording.facts, true);
 }
 

@@ -34,13 +34,13 @@ enum RecordingPhase {
 };
 
 enum EventKind {
-    EVENT_BUFFER,     // a buffer came back (tag, bytes, postedAt); `drained` by a reset
-    EVENT_REQUEUED,   // the buffer went back to the device, or was refused (`failed`)
-    EVENT_TICK,       // the watch timer
-    EVENT_OPENED,     // an open's result (`open`); `renamedTo` if found under another name
-    EVENT_CLOSED,     // a close's result (`close`)
-    EVENT_DISK,       // the writer's news: the archive disk's free bytes, if they could be
-                      // asked (`known`), and the audio waiting for it (`waitingMs`)
+    EVENT_BUFFER,   // a buffer came back (tag, bytes, postedAt); `drained` by a reset
+    EVENT_REQUEUED, // the buffer went back to the device, or was refused (`failed`)
+    EVENT_TICK,     // the watch timer
+    EVENT_OPENED,   // an open's result (`open`); `renamedTo` if found under another name
+    EVENT_CLOSED,   // a close's result (`close`)
+    EVENT_DISK,     // the writer's news: the archive disk's free bytes, if they could be
+                    // asked (`known`), and the audio waiting for it (`waitingMs`)
 };
 
 struct RecordingEvent {

@@ -69,11 +69,11 @@ const char* FormatArchiveReport(const ArchiveReport& report) {
         // A drive unplugged or a share gone is no full disk: the system says what it was.
         int length;
         if (report.diskFull) {
-            length = snprintf(
-                text, size,
-                "Recording stopped: the archive could not be written (is the disk full?). "
-                "Everything recorded up to the last whole block is kept in:\n%s",
-                report.path);
+            length =
+                snprintf(text, size,
+                         "Recording stopped: the archive could not be written (is the disk full?). "
+                         "Everything recorded up to the last whole block is kept in:\n%s",
+                         report.path);
         } else {
             length = snprintf(text, size,
                               "Recording stopped: the archive could not be written:\n%s\n%s\n"

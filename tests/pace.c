@@ -1,25 +1,30 @@
 /* Loaded into the recorder's Wine process with LD_PRELOAD: ALSA's capture
  * devices deliver no faster than real time. The test run's null device
  * delivers at once, as fast as it is read; paced, the time a recording lasts
- * is the audio it holds, as with a real device. */
+ * is the audio it holds, as with a real device. A device opened while the
+ * file "tone" beside this library exists plays a tone known frame for frame
+ * (PaceTone), where the null device would give silence: 16-bit stereo only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
+#include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 typedef struct snd_pcm snd_pcm_t;
 typedef struct snd_pcm_hw_params snd_pcm_hw_params_t;
 typedef long snd_pcm_sframes_t;
 typedef unsigned long snd_pcm_uframes_t;
 
-enum { MAX_HANDLES = 64 };
+enum { MAX_HANDLES = 64, FORMAT_S16_LE = 2 };
 
 /* Each handle read from: its rate, when its first read came, and the frames
  * it has delivered since. */
 static struct {
     snd_pcm_t* pcm;
     unsigned rate;
+    int tone;
     double started;
     uint64_t frames;
 } paced[MAX_HANDLES];
@@ -32,6 +37,27 @@ static void* Real(const char* name) {
         alsa = dlopen("libasound.so.2", RTLD_NOW);
     }
     return alsa ? dlsym(alsa, name) : NULL;
+}
+
+/* Frame n of the tone: a triangle of 100 frames, the right channel at half
+ * the left's swing and opposite, in whole numbers, so that a test computes
+ * the very same samples. */
+static void PaceTone(uint64_t n, int16_t frame[2]) {
+    const int step = (int)(n % 100);
+    const int v = (step < 50 ? step : 100 - step) * 400 - 10000;
+    frame[0] = (int16_t)v;
+    frame[1] = (int16_t)(-v / 2);
+}
+
+static int ToneAsked(void) {
+    Dl_info self;
+    char file[4096];
+    if (!dladdr((void*)ToneAsked, &self) || strlen(self.dli_fname) + 8 > sizeof file) {
+        return 0;
+    }
+    strcpy(file, self.dli_fname);
+    strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "tone");
+    return access(file, F_OK) == 0;
 }
 
 static double Now(void) {
@@ -62,14 +88,22 @@ int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
     int (*next)(snd_pcm_t*, snd_pcm_hw_params_t*) = Real("snd_pcm_hw_params");
     int (*getRate)(const snd_pcm_hw_params_t*, unsigned*, int*) =
         Real("snd_pcm_hw_params_get_rate");
+    int (*getFormat)(const snd_pcm_hw_params_t*, int*) = Real("snd_pcm_hw_params_get_format");
+    int (*getChannels)(const snd_pcm_hw_params_t*, unsigned*) =
+        Real("snd_pcm_hw_params_get_channels");
     const int result = next(pcm, params);
     unsigned rate = 0;
+    unsigned channels = 0;
     int direction = 0;
+    int format = -1;
     if (result == 0 && getRate(params, &rate, &direction) == 0) {
+        const int tone = getFormat(params, &format) == 0 && format == FORMAT_S16_LE &&
+                         getChannels(params, &channels) == 0 && channels == 2 && ToneAsked();
         pthread_mutex_lock(&lock);
         const int n = Slot(pcm);
         if (n >= 0) {
             paced[n].rate = rate;
+            paced[n].tone = tone;
             paced[n].frames = 0;
         }
         pthread_mutex_unlock(&lock);
@@ -101,6 +135,9 @@ snd_pcm_sframes_t snd_pcm_readi(snd_pcm_t* pcm, void* buffer, snd_pcm_uframes_t 
     if (n >= 0 && paced[n].rate > 0) {
         if (paced[n].frames == 0) {
             paced[n].started = Now();
+        }
+        for (snd_pcm_sframes_t f = 0; paced[n].tone && f < got; f++) {
+            PaceTone(paced[n].frames + (uint64_t)f, (int16_t*)buffer + 2 * f);
         }
         paced[n].frames += (uint64_t)got;
         due = paced[n].started + (double)paced[n].frames / paced[n].rate;

@@ -34,7 +34,7 @@ struct Input {
     OpenResult open = OPEN_STARTED;
     const char* renamedTo = nullptr;
     uint64_t freeBytes = uint64_t{1} << 40;
-    bool queueFull = false;  // the writer's queue has no room
+    bool queueFull = false; // the writer's queue has no room
     uint32_t waitingMs = 0; // audio waiting for the disk
 };
 
@@ -458,28 +458,30 @@ TEST(Recording, DiskThatStallsBeyondTheQueue) {
         i.queueFull = true;
         i.waitingMs = 71323;
     };
-    Play("overflow", Then(Running(0, 1), {
-        {With(Block(2, 1486, 1486), [](Input& i) { i.waitingMs = 5000; }),
-         "requeue, store 32768", "Harkwell"},
-        {With(Block(3, 2229, 2229), [](Input& i) { i.waitingMs = 5001; }),
-         "requeue, store 32768", "Harkwell - disk slow, 5 s of audio waiting"},
-        {With(Block(4, 2972, 2972), full), "requeue, drop 32768",
-         "Harkwell - disk slow, 71 s of audio waiting"},
-        {With(Block(1, 3715, 3715), full), "requeue, drop 32768",
-         "Harkwell - disk slow, 71 s of audio waiting"},
-        {With(Block(2, 4458, 4458), [](Input& i) { i.waitingMs = 70000; }),
-         "requeue, label gap 1486 ms from -1486, store 32768",
-         "Harkwell - 1 gap, 1.5 s lost, disk slow, 70 s of audio waiting"},
-        {Block(3, 5201, 5201), "requeue, store 32768", "Harkwell - 1 gap, 1.5 s lost"},
-        {With(Block(4, 5944, 5944), full), "requeue, drop 32768",
-         "Harkwell - 1 gap, 1.5 s lost, disk slow, 71 s of audio waiting"},
-        {With(Stop(6000), [](Input& i) {
-             i.queueFull = true;
-             i.drained = {4000};
-         }),
-         "close, drop 1000, label gap 765 ms from -56",
-         "Harkwell - 2 gaps, 2.3 s lost"},
-    }));
+    Play("overflow",
+         Then(Running(0, 1),
+              {
+                  {With(Block(2, 1486, 1486), [](Input& i) { i.waitingMs = 5000; }),
+                   "requeue, store 32768", "Harkwell"},
+                  {With(Block(3, 2229, 2229), [](Input& i) { i.waitingMs = 5001; }),
+                   "requeue, store 32768", "Harkwell - disk slow, 5 s of audio waiting"},
+                  {With(Block(4, 2972, 2972), full), "requeue, drop 32768",
+                   "Harkwell - disk slow, 71 s of audio waiting"},
+                  {With(Block(1, 3715, 3715), full), "requeue, drop 32768",
+                   "Harkwell - disk slow, 71 s of audio waiting"},
+                  {With(Block(2, 4458, 4458), [](Input& i) { i.waitingMs = 70000; }),
+                   "requeue, label gap 1486 ms from -1486, store 32768",
+                   "Harkwell - 1 gap, 1.5 s lost, disk slow, 70 s of audio waiting"},
+                  {Block(3, 5201, 5201), "requeue, store 32768", "Harkwell - 1 gap, 1.5 s lost"},
+                  {With(Block(4, 5944, 5944), full), "requeue, drop 32768",
+                   "Harkwell - 1 gap, 1.5 s lost, disk slow, 71 s of audio waiting"},
+                  {With(Stop(6000),
+                        [](Input& i) {
+                            i.queueFull = true;
+                            i.drained = {4000};
+                        }),
+                   "close, drop 1000, label gap 765 ms from -56", "Harkwell - 2 gaps, 2.3 s lost"},
+              }));
 }
 
 } // namespace

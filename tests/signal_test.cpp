@@ -363,14 +363,16 @@ TEST(FormatCaption, Texts) {
         CaptionFacts facts;
         const char* text;
     } cases[] = {
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0}, "Harkwell"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+         "Harkwell"},
         {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
          "Harkwell - 1 gap, 2.6 s lost"},
         {{false, 0, false, 2, 2549, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
          "Harkwell - 2 gaps, 2.5 s lost"},
         {{false, 0, false, 1, 20, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
          "Harkwell - 1 gap, 0.0 s lost"},
-        {{false, 0, false, 3, 4294967295u, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 3, 4294967295u, false, 0, false, false, false, 0, nullptr, false, 0,
+          false, 0},
          "Harkwell - 3 gaps, 4294967.3 s lost"},
         {{false, 0, true, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
          "Harkwell - monitoring, nothing is stored"},
@@ -390,7 +392,8 @@ TEST(FormatCaption, Texts) {
          "Harkwell - timeline not kept: its file cannot be written"},
         {{false, 0, false, 0, 0, false, 0, false, true, false, 0, nullptr, false, 0, false, 0},
          "Harkwell - timeline not kept: its file name is taken"},
-        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr, false, 0, false,
+          0},
          "Harkwell - 12 gaps, 123.5 s lost, disk full in 59 min, timeline not kept: its file "
          "cannot be written"},
         {{false, 0, false, 0, 0, false, 0, false, false, true, 14, nullptr, false, 0, false, 0},
@@ -398,7 +401,8 @@ TEST(FormatCaption, Texts) {
         {{true, 9, true, 2, 300, true, 5, true, false, true, 0, nullptr, false, 0, false, 0},
          "Harkwell - input lost for 0 s"},
         // Waiting for the device is no loss, nor silence.
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, "Line In (USB Audio)", false, 0, false, 0},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, "Line In (USB Audio)", false, 0,
+          false, 0},
          "Harkwell - waiting for Line In (USB Audio)"},
         {{true, 3, true, 1, 100, true, 5, true, false, false, 0,
           "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)", false, 0, false, 0},

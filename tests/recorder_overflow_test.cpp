@@ -1,0 +1,65 @@
+// The recorder when the archive's disk stalls for longer than the writer's
+// queue lasts. The test run loads tests/stall.c into this program and the
+// recorder, which holds up every write and flush of the archive while the
+// file "stalled" beside it exists; the null device delivers faster than real
+// time, so the queue fills in seconds.
+#include "recorder_driver.h"
+
+#include <cstdio>
+
+namespace {
+
+class OverflowingQueue : public Recorder {
+  protected:
+    const std::string control_ = ProgramFolder() + "stalled";
+
+    void SetUp() override {
+        DeleteFileA(control_.c_str());
+        Recorder::SetUp();
+    }
+    void TearDown() override {
+        DeleteFileA(control_.c_str());
+        Recorder::TearDown();
+    }
+};
+
+// The audio that finds no room is one gap, counted and labelled with the
+// time it held, where it would have been; the recording goes on as soon as
+// the disk does, and everything queued before and after is kept.
+TEST_F(OverflowingQueue, AudioBeyondTheQueueIsOneGap) {
+    const std::string path = TestPath("overflow.wav");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+    WriteAll(control_, {});
+    // Blocks arrive faster than real time and find no room once 71 s wait.
+    double lost = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return sscanf(Caption().c_str(), "Harkwell - disk slow, %lf", &lost) == 1 && lost >= 70;
+    })) << Caption();
+    Sleep(3000);
+    const uint64_t before = FileLength(path);
+    DeleteFileA(control_.c_str());
+    ASSERT_TRUE(WaitFor([&] {
+        return sscanf(Caption().c_str(), "Harkwell - 1 gap, %lf s lost", &lost) == 1;
+    })) << Caption();
+    ASSERT_TRUE(WaitFor([&] { return FileLength(path) > before + 100 * BLOCK; }));
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(sscanf(Caption().c_str(), "Harkwell - 1 gap, %lf s lost", &lost), 1) << Caption();
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    ExpectReadBack(path, 44100, frames);
+
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 3u);
+    unsigned seconds = 0, ms = 0;
+    ASSERT_EQ(sscanf(labels[1].text.c_str(), "Gap: %u.%u s lost from ", &seconds, &ms), 2)
+        << labels[1].text;
+    EXPECT_NEAR(seconds + ms / 1000.0, lost, 0.051);
+    // Whole blocks found no room; the gap stands after those that did.
+    const uint32_t at = LabelFrame(labels[1], 44100);
+    EXPECT_EQ(at % FRAMES_PER_BLOCK, 0u);
+    EXPECT_GE(at, (2 + 96) * FRAMES_PER_BLOCK);
+    EXPECT_EQ((seconds * 1000 + ms) % 743, 0u) << labels[1].text;
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+} // namespace

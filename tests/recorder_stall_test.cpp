@@ -1,0 +1,197 @@
+// The recorder when the archive's disk stalls, as a USB disk spinning up or a
+// share reconnecting does. The test run loads two libraries of its own into
+// this program and the recorder: tests/pace.c paces the capture device to
+// real time, and plays a tone known frame for frame while the file "tone"
+// beside it exists, so that the archive shows whether any frame was lost;
+// tests/stall.c holds up every write and flush of the archive while the file
+// "stalled" beside it exists.
+#include "recorder_driver.h"
+
+#include "signal/signal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 100 s of the tone at 44100 Hz, far more than a recording here takes; its
+// period, 100 frames, does not divide a block, so a lost block shows.
+constexpr uint32_t TONE_FRAMES = 100 * 44100;
+
+std::vector<StereoFrame> gTone(TONE_FRAMES);
+
+// Frame n of the device's tone, as tests/pace.c plays it.
+StereoFrame ToneFrame(uint32_t n) {
+    const int step = static_cast<int>(n % 100);
+    const int v = (step < 50 ? step : 100 - step) * 400 - 10000;
+    return {static_cast<int16_t>(v), static_cast<int16_t>(-v / 2)};
+}
+
+class StalledDisk : public Recorder {
+  protected:
+    const std::string control_ = ProgramFolder() + "stalled";
+    const std::string tone_ = ProgramFolder() + "tone";
+
+    void SetUp() override {
+        for (uint32_t n = 0; n < TONE_FRAMES; n++) {
+            gTone[n] = ToneFrame(n);
+        }
+        WriteAll(tone_, {});
+        Unstall();
+        Recorder::SetUp();
+    }
+    void TearDown() override {
+        Unstall();
+        Recorder::TearDown();
+        DeleteFileA(tone_.c_str());
+    }
+    void Stall() {
+        WriteAll(control_, {});
+    }
+    void Unstall() {
+        DeleteFileA(control_.c_str());
+    }
+
+    // The slowest the window took to give its caption, asked every 50 ms
+    // for `ms`, and the last caption it gave.
+    DWORD SlowestAnswer(DWORD ms, std::string& caption) {
+        DWORD slowest = 0;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < ms) {
+            wchar_t text[128] = L"";
+            DWORD_PTR copied = 0;
+            const DWORD asked = GetTickCount();
+            SendMessageTimeoutW(window_, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text),
+                                SMTO_BLOCK, 60000, &copied);
+            slowest = std::max(slowest, GetTickCount() - asked);
+            caption = Utf8(text);
+            Sleep(50);
+        }
+        return slowest;
+    }
+};
+
+// The archive holds the tone, conditioned, from its first frame on: nothing
+// lost, nothing repeated.
+void ExpectUnbrokenTone(const std::string& path, uint32_t frames) {
+    ASSERT_LE(frames, TONE_FRAMES);
+    static StereoBlock block;
+    DcTracker left = 0, right = 0;
+    std::vector<unsigned char> expected;
+    for (uint32_t at = 0; at < frames; at += FRAMES_PER_BLOCK) {
+        const uint32_t count = std::min(FRAMES_PER_BLOCK, frames - at);
+        memcpy(&block, &gTone[at], count * sizeof(StereoFrame));
+        ConditionFrames(block, count, left, right);
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(&block);
+        expected.insert(expected.end(), data, data + count * FRAME_BYTES);
+    }
+    const std::vector<unsigned char> file = ReadAll(path);
+    ASSERT_EQ(file.size(), 44 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 44));
+}
+
+// Stalls of 20 s and of a minute: the window answers throughout, the caption
+// tells of the audio waiting, and once the disk is back every frame the
+// device delivered is in the archive, with no gap.
+TEST_F(StalledDisk, StallsOfAMinuteLoseNoFrame) {
+    const std::string path = TestPath("stalled.wav");
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    const DWORD started = GetTickCount();
+    for (const DWORD stallMs : {20000u, 60000u}) {
+        Sleep(2000);
+        Stall();
+        std::string caption;
+        const DWORD slowest = SlowestAnswer(stallMs, caption);
+        printf("%lu s stall: slowest answer of the window %lu ms; caption at its end: %s\n",
+               stallMs / 1000, slowest, caption.c_str());
+        EXPECT_LT(slowest, 1000u);
+        EXPECT_EQ(caption.rfind("Harkwell - disk slow, ", 0), 0u) << caption;
+        const DWORD back = GetTickCount();
+        Unstall();
+        ASSERT_TRUE(WaitFor([&] { return Caption() == "Harkwell"; })) << Caption();
+        printf("the queue emptied %lu ms after the disk came back\n", GetTickCount() - back);
+    }
+    const DWORD stopped = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), "Harkwell");
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    printf("%.3f s stored for %.3f s recorded\n", frames / 44100.0, (stopped - started) / 1000.0);
+    EXPECT_GT(frames / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    ExpectUnbrokenTone(path, frames);
+    ExpectReadBack(path, 44100, frames);
+    EXPECT_EQ(ReadLabels(path).size(), 2u);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Stop during a stall gives the buttons back at once, and says that the
+// recording is being saved; Start waits for the save. Close during a stall
+// keeps the window, saying so, until the save is done. Both leave every
+// queued block in the archive.
+TEST_F(StalledDisk, StopAndCloseDuringAStallFinishOnceTheDiskIsBack) {
+    const std::string path = TestPath("stalled-stop.wav");
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    const DWORD started = GetTickCount();
+    Sleep(1000);
+    Stall();
+    Sleep(3000);
+    const DWORD stopped = GetTickCount();
+    Press(ID_STOP);
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+    EXPECT_EQ(WaitForCaption("Harkwell - saving, ").rfind("Harkwell - saving, ", 0), 0u);
+    EXPECT_NE(Text(ID_LEFT_LEVEL), "");
+    Press(ID_START); // waits for the save
+    Sleep(1000);
+    EXPECT_TRUE(Idle());
+    Unstall();
+    // The save done, the waiting Start records again; Stop ends that.
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    const uint64_t saved = FileLength(path);
+    ExpectUnbrokenTone(path, static_cast<uint32_t>((saved - 44) / FRAME_BYTES));
+    EXPECT_GT((saved - 44) / FRAME_BYTES / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+
+    const std::string closed = TestPath("stalled-close.wav");
+    SetUpRecording(closed, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    Sleep(1000);
+    Stall();
+    Sleep(2000);
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
+    EXPECT_EQ(WaitForCaption("Harkwell - saving, ").rfind("Harkwell - saving, ", 0), 0u);
+    EXPECT_EQ(WaitForSingleObject(process_, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
+    Unstall();
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
+    const uint32_t frames = ExpectTrueArchive(closed, 44100);
+    EXPECT_GT(frames, 2 * 44100u);
+    ExpectUnbrokenTone(closed, frames);
+    ExpectReadBack(closed, 44100, frames);
+}
+
+// Killed during a stall, the program leaves a true archive: its header
+// claims only audio on the disk.
+TEST_F(StalledDisk, KilledDuringAStallLeavesATrueArchive) {
+    const std::string path = TestPath("stalled-killed.wav");
+    SetUpRecording(path, 0);
+    ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
+    Stall();
+    Sleep(3000);
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, PATIENCE_MS);
+    Unstall();
+    const uint64_t length = FileLength(path);
+    const WavHeader header = HeaderOf(path);
+    EXPECT_EQ((length - 44) % FRAME_BYTES, 0u);
+    EXPECT_LE(header.dataSize, length - 44);
+    EXPECT_GE(header.dataSize, BLOCK);
+    EXPECT_EQ(header.riffSize, header.dataSize + 36);
+    ExpectReadBack(path, 44100, header.dataSize / FRAME_BYTES);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+/* Loaded into a test's Wine processes with LD_PRELOAD: while the file
+ * "stalled" beside this library exists, the recorder's archive stalls, as a
+ * USB disk spinning up or a share reconnecting does: every write and flush of
+ * it waits until the file is gone, then goes through. The archive is the file
+ * the recorder writes a WAV header to; label files and everything else go
+ * through at once. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { MOST_ARCHIVES = 16 };
+
+/* The files that are archives, by device and inode (Wine may give each call
+ * a descriptor of its own): they have had a header written. */
+static struct {
+    dev_t device;
+    ino_t inode;
+} archives[MOST_ARCHIVES];
+static int archiveCount;
+
+static int IsArchive(int fd, int header) {
+    struct stat file;
+    if (fstat(fd, &file) != 0) {
+        return 0;
+    }
+    for (int n = 0; n < archiveCount; n++) {
+        if (archives[n].device == file.st_dev && archives[n].inode == file.st_ino) {
+            return 1;
+        }
+    }
+    if (header && archiveCount < MOST_ARCHIVES) {
+        archives[archiveCount].device = file.st_dev;
+        archives[archiveCount].inode = file.st_ino;
+        archiveCount++;
+        return 1;
+    }
+    return 0;
+}
+
+static int IsRecorder(void) {
+    static int known, recorder;
+    if (!known) {
+        char command[4096] = "";
+        const int file = open("/proc/self/cmdline", O_RDONLY);
+        if (file >= 0) {
+            const ssize_t got = read(file, command, sizeof command - 1);
+            command[got > 0 ? got : 0] = '\0';
+            close(file);
+        }
+        const size_t length = strlen(command);
+        recorder = length >= 12 && strcmp(command + length - 12, "harkwell.exe") == 0;
+        known = 1;
+    }
+    return recorder;
+}
+
+static const char* ControlFile(void) {
+    static char file[4096];
+    if (!file[0]) {
+        Dl_info self;
+        if (!dladdr((void*)ControlFile, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
+            return NULL;
+        }
+        strcpy(file, self.dli_fname);
+        strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "stalled");
+    }
+    return file;
+}
+
+/* Waits while the archive `fd` is stalled. Only the recorder's headers make
+ * an archive, asked only then: Wine gives its process the program's command
+ * line only once it has started. */
+static void Stall(int fd, const void* data, size_t size) {
+    const int header = data != NULL && size == 44 && memcmp(data, "RIFF", 4) == 0;
+    if (fd < 0 || (header && !IsRecorder()) || (!header && archiveCount == 0)) {
+        return;
+    }
+    const char* control = ControlFile();
+    const int archive = IsArchive(fd, header);
+    while (archive && control && access(control, F_OK) == 0) {
+        const struct timespec pause = {0, 20000000};
+        nanosleep(&pause, NULL);
+    }
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static ssize_t (*real)(int, const void*, size_t);
+    if (real == NULL) {
+        real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    }
+    Stall(fd, data, size);
+    return real(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off_t);
+    if (real == NULL) {
+        real = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    }
+    Stall(fd, data, size);
+    return real(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off64_t);
+    if (real == NULL) {
+        real = (ssize_t(*)(int, const void*, size_t, off64_t))dlsym(RTLD_NEXT, "pwrite64");
+    }
+    Stall(fd, data, size);
+    return real(fd, data, size, offset);
+}
+
+int fsync(int fd) {
+    static int (*real)(int);
+    if (real == NULL) {
+        real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    }
+    Stall(fd, NULL, 0);
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static int (*real)(int);
+    if (real == NULL) {
+        real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    }
+    Stall(fd, NULL, 0);
+    return real(fd);
+}
