@@ -86,10 +86,13 @@ void ShowSavingCaption(HWND window) {
 // what it still holds, the losses under way, then the writer saves what is
 // queued, finalises the archive and ends its timeline (FinishSaving).
 void BeginSaving(HWND window) {
+    // The caption first: whoever sees the buttons given back sees it too.
+    gSaving = true;
+    ReadWriter(gNews);
+    ShowSavingCaption(window);
     ShowButtons(window, false);
     EndFlow(window);
     EndWriting();
-    gSaving = true;
     ReadWriter(gNews);
     ShowSavingCaption(window);
 }

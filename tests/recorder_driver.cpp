@@ -81,6 +81,10 @@ bool Recorder::Idle() {
     return Enabled(ID_START) && !Enabled(ID_STOP);
 }
 
+bool Recorder::Stopped() {
+    return Idle() && Text(ID_LEFT_LEVEL).empty() && Caption().find("saving, ") == std::string::npos;
+}
+
 bool Recorder::Recording() {
     return !Enabled(ID_START) && Enabled(ID_STOP);
 }
@@ -122,10 +126,9 @@ void Recorder::RecordBlocks(const std::string& path, uint32_t blocks) {
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) >= start + blocks * BLOCK; }));
 }
 
-// Stop's last step clears the left level, after the archive is closed.
 void Recorder::StopRecording() {
     Press(ID_STOP);
-    ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
 }
 
 std::string Recorder::TakeMessage(int button) {

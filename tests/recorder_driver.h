@@ -39,6 +39,9 @@ class Recorder : public testing::Test {
     bool Enabled(int id);
     bool Idle();
     bool Recording();
+    // Stop's last step is done: the archive is saved and finalised, and the
+    // left level cleared.
+    bool Stopped();
     std::vector<std::string> ListOf(int id);
     LRESULT Selection(int id);
     // Posted, not sent: a command may open a modal message box.

@@ -56,7 +56,7 @@ TEST_F(Recorder, KeyboardWorksTheWindow) {
     EXPECT_EQ(Focus(), file);
     // Alt+T presses Stop.
     PressKey('T', {VK_MENU});
-    ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
 
     // Space on Start: the focus moves to Stop, and Space there stops.
     PressKey('S', {VK_MENU});
@@ -72,7 +72,7 @@ TEST_F(Recorder, KeyboardWorksTheWindow) {
     // A block shown, so that Stop's clearing of the left level marks its end.
     ASSERT_TRUE(WaitFor([&] { return !Text(ID_LEFT_LEVEL).empty(); }));
     PressKey(VK_SPACE);
-    ASSERT_TRUE(WaitFor([&] { return Idle() && Focus() == start && Text(ID_LEFT_LEVEL).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Stopped() && Focus() == start; }));
     ExpectTrueArchive(path, 44100);
 
     PressKey(VK_ESCAPE);

@@ -72,23 +72,39 @@ class StalledDisk : public Recorder {
     }
 };
 
-// The archive holds the tone, conditioned, from its first frame on: nothing
-// lost, nothing repeated.
-void ExpectUnbrokenTone(const std::string& path, uint32_t frames) {
-    ASSERT_LE(frames, TONE_FRAMES);
+// The tone from frame `first` on, `frames` of it, as a fresh recorder
+// conditions it.
+std::vector<unsigned char> ConditionedTone(uint32_t first, uint32_t frames) {
     static StereoBlock block;
     DcTracker left = 0, right = 0;
-    std::vector<unsigned char> expected;
+    std::vector<unsigned char> conditioned;
     for (uint32_t at = 0; at < frames; at += FRAMES_PER_BLOCK) {
         const uint32_t count = std::min(FRAMES_PER_BLOCK, frames - at);
-        memcpy(&block, &gTone[at], count * sizeof(StereoFrame));
+        memcpy(&block, &gTone[first + at], count * sizeof(StereoFrame));
         ConditionFrames(block, count, left, right);
         const unsigned char* data = reinterpret_cast<const unsigned char*>(&block);
-        expected.insert(expected.end(), data, data + count * FRAME_BYTES);
+        conditioned.insert(conditioned.end(), data, data + count * FRAME_BYTES);
     }
+    return conditioned;
+}
+
+// The archive holds the tone, conditioned, unbroken to its end: nothing lost,
+// nothing repeated. Where in its period the tone starts is the driver's
+// affair: the first frames tell.
+void ExpectUnbrokenTone(const std::string& path, uint32_t frames) {
+    ASSERT_LE(frames + 100, TONE_FRAMES);
     const std::vector<unsigned char> file = ReadAll(path);
-    ASSERT_EQ(file.size(), 44 + expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 44));
+    ASSERT_EQ(file.size(), 44 + uint64_t{frames} * FRAME_BYTES);
+    uint32_t first = 0;
+    while (first < 100 && !std::equal(file.begin() + 44, file.begin() + 44 + 400,
+                                      ConditionedTone(first, 100).begin())) {
+        first++;
+    }
+    ASSERT_LT(first, 100u) << "the archive does not start with the tone";
+    const std::vector<unsigned char> expected = ConditionedTone(first, frames);
+    const auto differ = std::mismatch(expected.begin(), expected.end(), file.begin() + 44);
+    EXPECT_EQ(differ.first, expected.end())
+        << "the tone breaks at frame " << (differ.first - expected.begin()) / FRAME_BYTES;
 }
 
 // Stalls of 20 s and of a minute: the window answers throughout, the caption
@@ -127,10 +143,9 @@ TEST_F(StalledDisk, StallsOfAMinuteLoseNoFrame) {
 }
 
 // Stop during a stall gives the buttons back at once, and says that the
-// recording is being saved; Start waits for the save. Close during a stall
-// keeps the window, saying so, until the save is done. Both leave every
-// queued block in the archive.
-TEST_F(StalledDisk, StopAndCloseDuringAStallFinishOnceTheDiskIsBack) {
+// recording is being saved; Start waits for the save. Every queued block is
+// in the archive.
+TEST_F(StalledDisk, StopDuringAStallFinishesOnceTheDiskIsBack) {
     const std::string path = TestPath("stalled-stop.wav");
     SetUpRecording(path, 0);
     Press(ID_START);
@@ -144,17 +159,25 @@ TEST_F(StalledDisk, StopAndCloseDuringAStallFinishOnceTheDiskIsBack) {
     ASSERT_TRUE(WaitFor([&] { return Idle(); }));
     EXPECT_EQ(WaitForCaption("Harkwell - saving, ").rfind("Harkwell - saving, ", 0), 0u);
     EXPECT_NE(Text(ID_LEFT_LEVEL), "");
+    const std::string next = TestPath("stalled-next.wav");
+    SetUpRecording(next, 0);
     Press(ID_START); // waits for the save
     Sleep(1000);
     EXPECT_TRUE(Idle());
     Unstall();
     // The save done, the waiting Start records again; Stop ends that.
     ASSERT_TRUE(WaitFor([&] { return Recording(); }));
-    const uint64_t saved = FileLength(path);
-    ExpectUnbrokenTone(path, static_cast<uint32_t>((saved - 44) / FRAME_BYTES));
-    EXPECT_GT((saved - 44) / FRAME_BYTES / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    const uint32_t saved = ExpectTrueArchive(path, 44100);
+    ExpectUnbrokenTone(path, saved);
+    EXPECT_GT(saved / 44100.0, (stopped - started) / 1000.0 - 0.05);
     ASSERT_NO_FATAL_FAILURE(StopRecording());
+    ExpectReadBack(next, 44100, ExpectTrueArchive(next, 44100));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
 
+// Close during a stall keeps the window, saying so, until the save is done,
+// with every queued block in the archive.
+TEST_F(StalledDisk, CloseDuringAStallFinishesOnceTheDiskIsBack) {
     const std::string closed = TestPath("stalled-close.wav");
     SetUpRecording(closed, 0);
     Press(ID_START);

@@ -135,7 +135,7 @@ TEST_F(Recorder, StopBeforeAnyBlock) {
     SetUpRecording(path, 4);
     Press(ID_START);
     Press(ID_STOP);
-    ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
     const uint32_t frames = ExpectTrueArchive(path, 8000);
     EXPECT_LT(frames, FRAMES_PER_BLOCK);
     ExpectReadBack(path, 8000, frames);
@@ -452,7 +452,7 @@ TEST_F(Recorder, StalledDeviceRaisesTheAlarm) {
     Press(ID_STOP);
     Sleep(500);
     ResumeThreads();
-    ASSERT_TRUE(WaitFor([&] { return Idle() && Text(ID_LEFT_LEVEL).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
     EXPECT_EQ(Caption().rfind("Harkwell - no audio", 0), std::string::npos) << Caption();
     const uint32_t frames = ExpectTrueArchive(path, 44100);
     ExpectReadBack(path, 44100, frames);

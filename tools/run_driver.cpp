@@ -128,10 +128,14 @@ int PrintReadOuts(const char*) {
     return 0;
 }
 
-// Stop's last step clears the left level, after the archive is closed.
+// Stop's last step clears the left level, once the archive is saved and
+// closed; the caption tells of the save meanwhile.
 int StopRecording(const char*) {
     Press(gWindow, ID_STOP);
-    const bool stopped = WaitFor([] { return Enabled(ID_START) && Text(ID_LEFT_LEVEL)[0] == 0; });
+    const bool stopped = WaitFor([] {
+        GetWindowTextA(gWindow, gText, sizeof gText);
+        return Enabled(ID_START) && Text(ID_LEFT_LEVEL)[0] == 0 && !strstr(gText, "saving, ");
+    });
     return stopped && !FindCaption(MESSAGE_CAPTION) ? 0 : ReportMessage();
 }
 
