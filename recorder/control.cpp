@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "recording.h"
 #include "reports.h"
+#include "settings.h"
 #include "store.h"
 #include "window_text.h"
 
@@ -221,6 +222,9 @@ void StartFromWindow(HWND window, bool attended) {
     if (result == ARCHIVE_NEXT_FILE) {
         ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
+    // Nothing stops the recording from starting now. The window will open
+    // with its choices, and the file it goes into, as the field shows it.
+    RememberChoices(gRecordingDevice.name, gSelectedRate, ArchivePath());
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
     StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gRecordingDevice.name);

@@ -40,12 +40,17 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+void ForgetChoices() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY);
+}
+
 void Recorder::SetUp() {
     ASSERT_NO_FATAL_FAILURE(Launch(""));
     ASSERT_TRUE(WaitFor([&] { return (window_ = Find("Harkwell")) != nullptr; }));
 }
 
 void Recorder::Launch(const std::string& arguments, DWORD priority) {
+    ForgetChoices();
     process_ = StartProgramWith("harkwell.exe", arguments, priority);
     ASSERT_NE(process_, nullptr);
 }
