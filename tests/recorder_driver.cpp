@@ -114,7 +114,7 @@ void Recorder::Press(int id) {
 }
 
 void Recorder::SetUpRecording(const std::string& path, int rateEntry) {
-    SetDlgItemTextA(window_, ID_FILE_NAME, path.c_str());
+    SetDlgItemTextW(window_, ID_FILE_NAME, Wide(path).c_str());
     SendDlgItemMessageA(window_, ID_RATE_LIST, CB_SETCURSEL, rateEntry, 0);
 }
 

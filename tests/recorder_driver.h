@@ -36,7 +36,9 @@ class Recorder : public testing::Test {
     // Starts harkwell.exe with these arguments, as they stand on a command
     // line (SetUp starts it with none, and waits for its window), at a
     // priority class of its own if given. What an earlier test's recording
-    // left remembered is forgotten first: the program opens as on a first run.
+    // left remembered is forgotten first: the program opens as on a first
+    // run, unless a test running meanwhile starts a recording, so a test that
+    // needs the window as it first opens runs alone.
     void Launch(const std::string& arguments, DWORD priority = 0);
 
     // A visible top-level window of the program with this caption, or null.
