@@ -17,10 +17,12 @@ const wchar_t FILE_VALUE[] = L"File";
 
 // False in a run the command line set up, which remembers nothing.
 bool gRemembering = true;
-// The values as read, each in a buffer of the most Harkwell writes: the
-// store refuses to hand over more.
+// The device's value as read, in room for the most Harkwell writes: the
+// store hands over nothing larger.
 unsigned char gStoredDevice[STORED_DEVICE_BYTES];
+// The rate's value as read.
 unsigned char gStoredRate[4];
+// The file's value as read, in room for the most Harkwell writes.
 unsigned char gStoredPath[STORED_PATH_BYTES];
 // A text being written, in UTF-16.
 wchar_t gSettingText[PATH_UNITS];

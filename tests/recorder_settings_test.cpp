@@ -12,13 +12,16 @@ namespace {
 const wchar_t DRIVER_KEY[] = L"Software\\Wine\\Drivers\\winealsa.drv";
 const std::string CYRILLIC =
     "In: \xd0\x9c\xd0\xb8\xd0\xba\xd1\x80\xd0\xbe\xd1\x84\xd0\xbe\xd0\xbd (USB)";
-const std::string FIRST_DEVICE = "In: default";
 
 class Remembering : public Recorder {
   protected:
+    // The device listed first, as the window names it.
+    std::string firstDevice_;
+
     void SetUp() override {
         ListSecondDevice(true);
         Recorder::SetUp();
+        firstDevice_ = Text(ID_DEVICE_LIST);
     }
     void TearDown() override {
         Recorder::TearDown();
@@ -124,7 +127,7 @@ TEST_F(Remembering, WindowOpensWithTheChoicesOfTheLastRecording) {
 
     ListSecondDevice(false);
     ASSERT_NO_FATAL_FAILURE(Reopen());
-    EXPECT_EQ(ListOf(ID_DEVICE_LIST), std::vector<std::string>{FIRST_DEVICE});
+    EXPECT_EQ(ListOf(ID_DEVICE_LIST), std::vector<std::string>{firstDevice_});
     ExpectChoices("", 4, path);
     Press(ID_START);
     EXPECT_EQ(TakeMessage(),
@@ -151,7 +154,7 @@ TEST_F(Remembering, CommandLineRunsChangeNothingRemembered) {
     ExpectStored(CYRILLIC, 11025, path);
 
     ASSERT_NO_FATAL_FAILURE(
-        Reopen("/device \"" + FIRST_DEVICE + "\" /rate 8000 /file \"" + scheduled + "\" /start"));
+        Reopen("/device \"" + firstDevice_ + "\" /rate 8000 /file \"" + scheduled + "\" /start"));
     ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
     ASSERT_TRUE(Recording()) << TakeMessage();
     ASSERT_TRUE(WaitFor([&] { return FileLength(scheduled) >= 44 + BLOCK; }));
@@ -197,19 +200,19 @@ TEST_F(Remembering, BrokenValuesAreIgnored) {
         {{{L"Device", REG_EXPAND_SZ, text(cyrillic)},
           {L"Rate", REG_SZ, text(L"22050")},
           {L"File", REG_DWORD, number(22050)}},
-         FIRST_DEVICE,
+         firstDevice_,
          0,
          first},
         {{{L"Device", REG_SZ, text(std::wstring(40, L'n'))},
           {L"Rate", REG_DWORD, number(48000)},
           {L"File", REG_SZ, text(L"c:\\" + std::wstring(300, L'p') + L".wav")}},
-         FIRST_DEVICE,
+         firstDevice_,
          0,
          first},
         {{{L"Device", REG_SZ, text(L"In: \xD83C")},
           {L"Rate", REG_BINARY, number(22050)},
           {L"File", REG_SZ, text(L"c:\\archive\r\nother.wav")}},
-         FIRST_DEVICE,
+         firstDevice_,
          0,
          first},
         // Good values beside broken ones are taken, a text without its terminator too.
@@ -222,7 +225,7 @@ TEST_F(Remembering, BrokenValuesAreIgnored) {
         {{{L"Device", REG_DWORD, number(1)},
           {L"Rate", REG_DWORD, number(32000)},
           {L"File", REG_MULTI_SZ, text(Wide(path) + L'\0')}},
-         FIRST_DEVICE,
+         firstDevice_,
          1,
          first},
     };
