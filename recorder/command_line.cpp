@@ -4,6 +4,7 @@
 #include "device_list.h"
 #include "options.h"
 #include "recorder.h"
+#include "settings.h"
 #include "window_text.h"
 
 #include <shellapi.h>
@@ -81,6 +82,9 @@ bool ReadCommandLine(int& exitCode) {
 }
 
 bool ApplyCommandLine(HWND window) {
+    if (gOptions.device || gOptions.rate != 0 || gOptions.path || gOptions.start) {
+        RememberNothing();
+    }
     // With /start an absent device is waited for (it may not be up yet at
     // log-on), as WinMM will name it.
     const char* device = gOptions.device;

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "recorder.h"
 #include "reports.h"
+#include "settings.h"
 #include "store.h"
 #include "window_text.h"
 
@@ -191,6 +192,9 @@ void StartFromWindow(HWND window, bool attended) {
     if (result == ARCHIVE_NEXT_FILE) {
         ShowItemText(window, ID_FILE_NAME, ArchivePath());
     }
+    // Nothing stops the recording from starting now. The window will open
+    // with its choices, and the file it goes into, as the field shows it.
+    RememberChoices(gStartDevice.name, gSelectedRate, ArchivePath());
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
     StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gStartDevice.name);

@@ -12,8 +12,9 @@
 void ListDevices(HWND window);
 // The device chosen in the list, or the one chosen last while it is absent.
 DeviceChoice ChosenDevice(HWND window);
-// Chooses the (first) device of a name given on the command line, as if it
-// were picked in the list, whether or not it is there now. A name longer
+// Chooses the (first) device of a name given on the command line, or
+// remembered from the last run, as if it were picked in the list, whether or
+// not it is there now. A name longer
 // than WinMM gives is taken as WinMM names it (MatchTypedName); one that
 // names several devices so chooses nothing.
 TypedNameMatch ChooseDevice(HWND window, const char* typed);

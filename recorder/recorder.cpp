@@ -7,6 +7,7 @@
 #include "control.h"
 #include "device_list.h"
 #include "options.h"
+#include "settings.h"
 #include "window_text.h"
 
 #include <windows.h>
@@ -46,6 +47,7 @@ INT_PTR InitDialog(HWND window) {
     // The field takes as much as a user can type, all of which Start reads.
     SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
+    ShowRememberedChoices(window);
     // The focus and the mnemonics are shown from the start, not only once a
     // key has been pressed.
     SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),

@@ -40,12 +40,17 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+void ForgetChoices() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY);
+}
+
 void Recorder::SetUp() {
     ASSERT_NO_FATAL_FAILURE(Launch(""));
     ASSERT_TRUE(WaitFor([&] { return (window_ = Find("Harkwell")) != nullptr; }));
 }
 
 void Recorder::Launch(const std::string& arguments, DWORD priority) {
+    ForgetChoices();
     process_ = StartProgramWith("harkwell.exe", arguments, priority);
     ASSERT_NE(process_, nullptr);
 }
@@ -113,7 +118,7 @@ void Recorder::Press(int id) {
 }
 
 void Recorder::SetUpRecording(const std::string& path, int rateEntry) {
-    SetDlgItemTextA(window_, ID_FILE_NAME, path.c_str());
+    SetDlgItemTextW(window_, ID_FILE_NAME, Wide(path).c_str());
     SendDlgItemMessageA(window_, ID_RATE_LIST, CB_SETCURSEL, rateEntry, 0);
 }
 

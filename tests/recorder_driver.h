@@ -18,6 +18,12 @@ constexpr DWORD PATIENCE_MS = 120000;
 
 bool WaitFor(const std::function<bool()>& condition);
 
+// Where the program remembers the choices a recording was started with, for
+// the user.
+constexpr wchar_t SETTINGS_KEY[] = L"Software\\Harkwell";
+// Forgets them, as for a user who has never recorded.
+void ForgetChoices();
+
 // Starts harkwell.exe for each test and ends it after.
 class Recorder : public testing::Test {
   protected:
@@ -29,7 +35,10 @@ class Recorder : public testing::Test {
 
     // Starts harkwell.exe with these arguments, as they stand on a command
     // line (SetUp starts it with none, and waits for its window), at a
-    // priority class of its own if given.
+    // priority class of its own if given. What an earlier test's recording
+    // left remembered is forgotten first: the program opens as on a first
+    // run, unless a test running meanwhile starts a recording, so a test that
+    // needs the window as it first opens runs alone.
     void Launch(const std::string& arguments, DWORD priority = 0);
 
     // A visible top-level window of the program with this caption, or null.
