@@ -13,6 +13,7 @@
 #include "store.h"
 #include "window_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,8 @@ DeviceChoice gRecordingDevice;
 uint32_t gSelectedRate = 44100;
 // The file field as Start read it, whole, however long.
 char gTypedPath[FIELD_SIZE];
+// The silence alarm of the recordings to come.
+SilenceRule gSilenceRule = {DEFAULT_SILENCE_LEVEL, DEFAULT_SILENCE_SECONDS};
 
 // Idle has Start enabled and Stop disabled; recording the reverse. The button
 // about to be disabled hands the focus to the other, so that the keyboard is
@@ -53,12 +56,21 @@ void Report(HWND window, ArchiveResult result, const char* path, uint32_t foundR
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 
+// The archive's length `framesBack` frames ago; the start of the file's
+// audio if that was in the full file before the seam.
+uint32_t LengthBack(uint32_t framesBack) {
+    const uint32_t length = ArchivePosition();
+    const uint64_t back = uint64_t{framesBack} * FRAME_BYTES;
+    return length < WAV_HEADER_SIZE + back ? std::min(length, WAV_HEADER_SIZE)
+                                           : length - static_cast<uint32_t>(back);
+}
+
 void WriteLabels(const Decisions& decisions, bool afterStore) {
     for (int n = 0; n < decisions.labelCount; n++) {
         const LabelOrder& order = decisions.labels[n];
         if (order.afterStore == afterStore) {
-            LabelLoss(ArchivePosition(), order.kind, order.lostMs, GetTickCount() - order.beganAt,
-                      order.backAs);
+            LabelLoss(LengthBack(order.framesBack), order.kind, order.lostMs,
+                      GetTickCount() - order.beganAt, order.backAs);
         }
     }
 }
@@ -97,6 +109,21 @@ void OpenDevice(HWND window) {
     CarryOut(window, decisions);
 }
 
+// The frames are stored, then what was heard in them is judged.
+void Store(HWND window, uint32_t frames) {
+    StereoStats stats;
+    if (!StoreFrames(window, frames, gSelectedRate, stats)) {
+        return;
+    }
+    RecordingEvent stored = EventOf(EVENT_STORED);
+    stored.frames = frames;
+    stored.leftPeak = stats.left.peak;
+    stored.rightPeak = stats.right.peak;
+    Decisions decisions = {};
+    FlowRecording(gRecording, stored, decisions);
+    CarryOut(window, decisions);
+}
+
 void CheckSpace(HWND window) {
     RecordingEvent space = EventOf(EVENT_FREE_SPACE);
     space.known = ArchiveFreeSpace(ArchivePath(), space.freeBytes);
@@ -108,7 +135,7 @@ void CheckSpace(HWND window) {
 void CarryOut(HWND window, const Decisions& decisions) {
     WriteLabels(decisions, false);
     if (decisions.storeFrames > 0) {
-        StoreFrames(window, decisions.storeFrames, gSelectedRate);
+        Store(window, decisions.storeFrames);
     }
     WriteLabels(decisions, true);
     if (decisions.flash) {
@@ -185,6 +212,10 @@ bool RecordingUnderWay() {
     return gRecording.phase != PHASE_IDLE;
 }
 
+void SetSilenceAlarm(int32_t levelTenths, uint32_t seconds) {
+    gSilenceRule = {levelTenths, seconds};
+}
+
 void StartFromWindow(HWND window, bool attended) {
     const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
@@ -226,8 +257,8 @@ void StartFromWindow(HWND window, bool attended) {
     StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gRecordingDevice.name);
     KeepSystemAwake(true);
     Decisions decisions = {};
-    StartRecording(gRecording, gSelectedRate, gTypedPath[0] == '\0', awaiting, gRecordingDevice.name,
-                   GetTickCount(), decisions);
+    StartRecording(gRecording, gSelectedRate, gTypedPath[0] == '\0', awaiting,
+                   gRecordingDevice.name, gSilenceRule, GetTickCount(), decisions);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
     CarryOut(window, decisions);
     // The caption first: whoever sees the buttons swapped sees it too.

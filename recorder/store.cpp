@@ -19,13 +19,13 @@ ArchiveResult gWriteFailure = ARCHIVE_OK;
 
 } // namespace
 
-void StoreFrames(HWND window, uint32_t frames, uint32_t rate) {
+bool StoreFrames(HWND window, uint32_t frames, uint32_t rate, StereoStats& stats) {
     if (gWriteFailure != ARCHIVE_OK) {
-        return;
+        return false;
     }
     // The position before these frames are appended.
     ShowItemText(window, ID_ELAPSED, FormatElapsed(ArchivePosition(), rate));
-    const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
+    stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
     ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
     ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
     ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
@@ -40,6 +40,7 @@ void StoreFrames(HWND window, uint32_t frames, uint32_t rate) {
     } else if (result != ARCHIVE_OK) {
         gWriteFailure = result;
     }
+    return gWriteFailure == ARCHIVE_OK;
 }
 
 bool WriteFailed() {

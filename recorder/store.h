@@ -3,13 +3,15 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "signal/signal.h"
 
 #include <windows.h>
 
 // Conditions the first `frames` frames of the work block, shows their
 // read-outs, and appends them to the archive; at the 4 GB seam the timeline
-// goes on into the next file. Nothing more is stored once a write has failed.
-void StoreFrames(HWND window, uint32_t frames, uint32_t rate);
+// goes on into the next file. Their figures in `stats`. Nothing more is
+// stored once a write has failed: false then.
+bool StoreFrames(HWND window, uint32_t frames, uint32_t rate, StereoStats& stats);
 bool WriteFailed();
 // The write failure since the last call, or ARCHIVE_OK; stores go on after it.
 ArchiveResult TakeWriteFailure();
