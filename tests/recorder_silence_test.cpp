@@ -20,7 +20,7 @@ constexpr uint32_t SIGNAL_BLOCKS = 64;
 
 // Digital silence for `quietBlocks` blocks, then a 441 Hz tone whose peak is
 // `peak`, both channels alike.
-void PlaySignal(uint32_t quietBlocks, double peak) {
+void PlaySilenceThenTone(uint32_t quietBlocks, double peak) {
     std::vector<StereoFrame> frames(SIGNAL_BLOCKS * FRAMES_PER_BLOCK);
     const double pi = std::acos(-1.0);
     for (size_t n = quietBlocks * FRAMES_PER_BLOCK; n < frames.size(); n++) {
@@ -94,7 +94,7 @@ TEST_F(Silence, SilenceIsToldFlashedOnceAndLabelled) {
     const std::string path = TestPath("silence.wav");
     // 15 s of silence, then a tone at -6 dBFS. The device may pass over a
     // few seconds of the signal before the recording's first block.
-    PlaySignal(20, 16384);
+    PlaySilenceThenTone(20, 16384);
     ASSERT_NO_FATAL_FAILURE(OpenWith("/silencetime 2s"));
     const int64_t started = UtcSecondsNow();
     ASSERT_NO_FATAL_FAILURE(StartRecording(path));
@@ -152,7 +152,7 @@ TEST_F(Silence, SilenceIsToldFlashedOnceAndLabelled) {
 // caption, no flash, no label. Set above it, the level makes it a silence.
 TEST_F(Silence, ToneIsNoSilenceUnlessTheLevelIsSetAboveIt) {
     const std::string path = TestPath("silence-tone.wav");
-    PlaySignal(0, 1638);
+    PlaySilenceThenTone(0, 1638);
     ASSERT_NO_FATAL_FAILURE(OpenWith("/silencetime 2s"));
     ASSERT_NO_FATAL_FAILURE(StartRecording(path));
     // Twice the alarm's time, the caption read all along.
@@ -182,7 +182,7 @@ TEST_F(Silence, ToneIsNoSilenceUnlessTheLevelIsSetAboveIt) {
 
 // Monitoring stores nothing, and tells a silence all the same.
 TEST_F(Silence, MonitoringTellsTheSilenceToo) {
-    PlaySignal(SIGNAL_BLOCKS, 0);
+    PlaySilenceThenTone(SIGNAL_BLOCKS, 0);
     ASSERT_NO_FATAL_FAILURE(OpenWith("/silencetime 1s"));
     ASSERT_NO_FATAL_FAILURE(StartRecording(""));
     const char* note = "Harkwell - monitoring, nothing is stored, silent for ";
