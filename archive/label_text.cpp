@@ -91,9 +91,16 @@ const char* FormatLabel(const LabelFacts& facts) {
     case LABEL_GOES_ON:
         snprintf(text, sizeof text, "Recording goes on in %s %s", name, when);
         break;
-    default: // LABEL_CONTINUED
+    case LABEL_CONTINUED:
         snprintf(text, sizeof text, "Recording continued from %s %s, %u Hz, %s", name, when,
                  facts.rate, device);
+        break;
+    case LABEL_SILENCE:
+        snprintf(text, sizeof text, "Silence from %s", when);
+        break;
+    default: // LABEL_SOUND
+        snprintf(text, sizeof text, "Sound returned %s, after %u.%03u s of silence", when,
+                 lostSeconds, lostMs);
         break;
     }
     const uint64_t at = FramesToMicroseconds(facts.frames, facts.rate);

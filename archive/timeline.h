@@ -34,14 +34,16 @@ enum LabelKind {
     LABEL_LOST_DEVICE, // the device was gone for a while; `device` if it came back renamed
     LABEL_GOES_ON,     // the end of a full file: the recording goes on in `name`
     LABEL_CONTINUED,   // the start of the next file: it came from `name`
+    LABEL_SILENCE,     // where a silence began: nothing was heard from then
+    LABEL_SOUND,       // where sound returned after a silence of `lostMs`
 };
 
 struct LabelFacts {
     LabelKind kind;
     uint32_t frames; // where, counted from the start of the file's audio
     uint32_t rate;
-    LocalTime when; // the start, stop, seam, or the moment the loss began
-    uint32_t lostMs;
+    LocalTime when;  // the start, stop, seam, the moment the loss or silence began, sound returned
+    uint32_t lostMs; // the audio lost; the silence's length, which is stored audio
     const char* device; // start and continued; a lost device's new name
     const char* name;   // the other file of a seam; only its own name is told
 };
@@ -76,7 +78,9 @@ void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rat
 // Labels `lostMs` of audio that never reached the archive (LABEL_GAP,
 // LABEL_STALL, LABEL_LOST_DEVICE) where it would have been; the loss began
 // `agoMs` ago. A lost device that came back under another name has it in
-// `backAs`.
+// `backAs`. A silence (LABEL_SILENCE, LABEL_SOUND with its length in
+// `lostMs`) is labelled the same way, where it began or ended in the audio
+// stored: no audio is lost to it.
 void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t agoMs,
                const char* backAs);
 // The archive's writing ends (Stop, Close, log-off), which was `agoMs` ago:

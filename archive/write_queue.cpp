@@ -25,7 +25,7 @@ bool QueueLabel(WriteQueue& queue, const QueuedLabel& label) {
     }
     QueuedLabel& slot = queue.labels[(queue.labelHead + queue.labelCount) % QUEUE_LABELS];
     slot = label;
-    slot.at = queue.queued;
+    slot.at = queue.queued > label.back ? queue.queued - label.back : 0;
     queue.labelCount++;
     return true;
 }

@@ -23,6 +23,7 @@ struct QueuedLabel {
     uint32_t atTick; // when its moment was, on GetTickCount's clock
     uint64_t at;     // where it stands in the recording's audio, in bytes
     char backAs[QUEUED_NAME_SIZE];
+    uint64_t back; // bytes before the audio queued so far that it stands at
 };
 
 struct WriteQueue {
@@ -44,7 +45,8 @@ void ClearQueue(WriteQueue& queue);
 int FreeSlot(const WriteQueue& queue);
 // The audio is in the slot FreeSlot gave: it waits for the writer.
 void CommitSlot(WriteQueue& queue, uint32_t frames);
-// A label at the audio queued so far; false if no room is left for it.
+// A label at the audio queued so far, or `back` bytes before it; false if no
+// room is left for it.
 bool QueueLabel(WriteQueue& queue, const QueuedLabel& label);
 // For the writer: the slots waiting, from `first` on (they wrap).
 uint32_t WaitingSlots(const WriteQueue& queue, uint32_t& first);

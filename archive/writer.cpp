@@ -51,7 +51,9 @@ void WriteDueLabels() {
         if (!due) {
             return;
         }
-        const uint32_t length = gFileBase + static_cast<uint32_t>(label.at - gFileStream);
+        // A label back before the 4 GB seam stands at the start of this file.
+        const uint32_t length =
+            gFileBase + static_cast<uint32_t>(label.at > gFileStream ? label.at - gFileStream : 0);
         LabelLoss(length, label.kind, label.lostMs, GetTickCount() - label.atTick,
                   label.backAs[0] != '\0' ? label.backAs : nullptr);
     }
@@ -229,8 +231,10 @@ bool QueueAudio(const StereoBlock& block, uint32_t frames) {
     return true;
 }
 
-void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs) {
-    QueuedLabel label = {kind, lostMs, atTick, 0, ""};
+void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs,
+                    uint32_t framesBack) {
+    QueuedLabel label = {kind, lostMs, atTick, 0, "", 0};
+    label.back = uint64_t{framesBack} * FRAME_BYTES;
     if (backAs != nullptr) {
         strncpy(label.backAs, backAs, sizeof label.backAs - 1);
     }

@@ -40,8 +40,10 @@ void BeginWriting(uint32_t rate);
 // False while the queue is full: the audio is not stored.
 bool QueueAudio(const StereoBlock& block, uint32_t frames);
 bool QueueIsFull();
-// A label, after the audio queued so far; `atTick` is when its moment was.
-void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs);
+// A label, after the audio queued so far, or `framesBack` frames before its
+// end; `atTick` is when its moment was.
+void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs,
+                    uint32_t framesBack);
 // The recording pauses: the header of what is written goes to the disk.
 void QueuePause();
 // Everything queued is written, the archive finalised and its timeline ended.

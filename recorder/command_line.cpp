@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "archive/archive.h"
+#include "control.h"
 #include "device_list.h"
 #include "options.h"
 #include "recorder.h"
@@ -103,6 +104,7 @@ bool ApplyCommandLine(HWND window) {
     if (gOptions.path) {
         ShowPath(window, gOptions.path);
     }
+    SetSilenceAlarm(gOptions.silenceLevel, gOptions.silenceSeconds);
     return true;
 }
 

@@ -15,8 +15,8 @@ constexpr WPARAM ID_START_NOW = 1100;
 // and the refusal shown; nothing has been touched.
 bool ReadCommandLine(int& exitCode);
 // Sets the device, rate and file the options name in the window, which is
-// not yet shown. False if a named device is not there and is not to be
-// waited for (the refusal is shown).
+// not yet shown, and the silence alarm. False if a named device is not
+// there and is not to be waited for (the refusal is shown).
 bool ApplyCommandLine(HWND window);
 // Once the window is shown: with /start, records as if Start were pressed.
 void StartFromCommandLine(HWND window);

@@ -38,6 +38,8 @@ bool gStartWhenSaved;
 bool gStartAttended;
 // The writer's news as the window last read it.
 WriterNews gNews;
+// The silence alarm of the recordings to come.
+SilenceRule gSilenceRule = {DEFAULT_SILENCE_LEVEL, DEFAULT_SILENCE_SECONDS};
 
 // Idle has Start enabled and Stop disabled; recording the reverse. The button
 // about to be disabled hands the focus to the other, so that the keyboard is
@@ -151,6 +153,10 @@ bool RecordingUnderWay() {
     return FlowUnderWay();
 }
 
+void SetSilenceAlarm(int32_t levelTenths, uint32_t seconds) {
+    gSilenceRule = {levelTenths, seconds};
+}
+
 void StartFromWindow(HWND window, bool attended) {
     if (gSaving) {
         gStartWhenSaved = true;
@@ -201,7 +207,7 @@ void StartFromWindow(HWND window, bool attended) {
     BeginWriting(gSelectedRate);
     KeepSystemAwake(true);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
-    BeginFlow(window, gSelectedRate, gTypedPath[0] == '\0', awaiting, gStartDevice);
+    BeginFlow(window, gSelectedRate, gTypedPath[0] == '\0', awaiting, gStartDevice, gSilenceRule);
     // The caption first: whoever sees the buttons swapped sees it too.
     ShowCaption(window, FlowFacts(), true);
     ShowButtons(window, true);

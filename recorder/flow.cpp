@@ -24,12 +24,13 @@ RecordingEvent EventOf(EventKind kind) {
     return event;
 }
 
-// Labels go to the writer after the audio queued before them.
+// Labels go to the writer after the audio queued before them, or that many
+// frames back (a silence is labelled where it began).
 void WriteLabels(const Decisions& decisions, bool afterStore) {
     for (int n = 0; n < decisions.labelCount; n++) {
         const LabelOrder& order = decisions.labels[n];
         if (order.afterStore == afterStore) {
-            QueueLabelHere(order.kind, order.lostMs, order.beganAt, order.backAs);
+            QueueLabelHere(order.kind, order.lostMs, order.beganAt, order.backAs, order.framesBack);
         }
     }
 }
@@ -74,10 +75,21 @@ void CheckDisk(HWND window) {
     ShowSeam(window);
 }
 
+// The frames are stored, then what was heard in them is judged.
+void Store(HWND window, const Decisions& decisions) {
+    const StereoStats stats =
+        StoreFrames(window, decisions.storeFrames, gFlowRate, decisions.dropFrames);
+    RecordingEvent stored = EventOf(EVENT_STORED);
+    stored.frames = decisions.storeFrames;
+    stored.leftPeak = stats.left.peak;
+    stored.rightPeak = stats.right.peak;
+    Flow(window, stored);
+}
+
 void CarryOut(HWND window, const Decisions& decisions) {
     WriteLabels(decisions, false);
     if (decisions.storeFrames > 0) {
-        StoreFrames(window, decisions.storeFrames, gFlowRate, decisions.dropFrames);
+        Store(window, decisions);
     }
     WriteLabels(decisions, true);
     if (decisions.flash) {
@@ -100,11 +112,12 @@ void CarryOut(HWND window, const Decisions& decisions) {
 } // namespace
 
 void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,
-               const DeviceChoice& device) {
+               const DeviceChoice& device, const SilenceRule& silence) {
     gFlowDevice = device;
     gFlowRate = rate;
     Decisions decisions = {};
-    StartRecording(gRecording, rate, monitoring, awaiting, device.name, GetTickCount(), decisions);
+    StartRecording(gRecording, rate, monitoring, awaiting, device.name, silence, GetTickCount(),
+                   decisions);
     CarryOut(window, decisions);
 }
 

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "capture/device_names.h"
+#include "recording.h"
 #include "signal/signal.h"
 
 #include <windows.h>
 
 // A recording begins on `device`, opened (or, `awaiting`, to be waited for).
 void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,
-               const DeviceChoice& device);
+               const DeviceChoice& device, const SilenceRule& silence);
 bool FlowUnderWay();
 void FlowBlockReady(HWND window, LPARAM tag);
 void FlowTick(HWND window);

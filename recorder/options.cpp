@@ -6,7 +6,7 @@
 
 namespace {
 
-enum OptionKind { DEVICE, RATE, FILE_PATH, START, HELP, KIND_COUNT };
+enum OptionKind { DEVICE, RATE, FILE_PATH, START, SILENCE_LEVEL, SILENCE_TIME, HELP, KIND_COUNT };
 
 struct OptionName {
     const char* name;
@@ -16,8 +16,14 @@ struct OptionName {
 };
 
 const OptionName OPTION_NAMES[] = {
-    {"device", DEVICE, "device name"}, {"rate", RATE, "rate"},  {"file", FILE_PATH, "file name"},
-    {"start", START, nullptr},         {"help", HELP, nullptr}, {"?", HELP, nullptr},
+    {"device", DEVICE, "device name"},
+    {"rate", RATE, "rate"},
+    {"file", FILE_PATH, "file name"},
+    {"start", START, nullptr},
+    {"silence", SILENCE_LEVEL, "level in dBFS"},
+    {"silencetime", SILENCE_TIME, "time"},
+    {"help", HELP, nullptr},
+    {"?", HELP, nullptr},
 };
 
 const char REFUSAL_END[] = "\n\nNothing has been recorded. Start Harkwell with /? for its options.";
@@ -126,6 +132,61 @@ __attribute__((format(printf, 1, 2))) const char* Refusal(const char* format, ..
     return gError;
 }
 
+// Whether the text is these letters, in any case: a unit after a value.
+bool IsUnit(const char* text, const char* letters) {
+    return strlen(text) == strlen(letters) && SameLetters(text, letters, strlen(letters));
+}
+
+// Digits, as many as `most` allows; false if there are none or more.
+bool ReadWhole(const char*& text, uint32_t most, uint32_t& value) {
+    value = 0;
+    const char* start = text;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + static_cast<uint32_t>(*text - '0');
+        if (value > most) {
+            return false;
+        }
+    }
+    return text > start;
+}
+
+// A level in dBFS, "-60", "-45.5" or "-60dB", as tenths; false if it is not
+// one of the levels taken.
+bool LevelFrom(const char* text, int32_t& tenths) {
+    uint32_t whole = 0;
+    uint32_t tenth = 0;
+    if (*text++ != '-' || !ReadWhole(text, -LEAST_SILENCE_LEVEL / 10, whole)) {
+        return false;
+    }
+    if (*text == '.') {
+        text++;
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        tenth = static_cast<uint32_t>(*text++ - '0');
+    }
+    tenths = -static_cast<int32_t>(whole * 10 + tenth);
+    return (*text == '\0' || IsUnit(text, "db") || IsUnit(text, "dbfs")) &&
+           tenths >= LEAST_SILENCE_LEVEL && tenths <= MOST_SILENCE_LEVEL;
+}
+
+// A time in whole seconds or minutes, "90", "90s" or "2min"; false if it is
+// not one of the times taken.
+bool TimeFrom(const char* text, uint32_t& seconds) {
+    uint32_t count = 0;
+    if (!ReadWhole(text, MOST_SILENCE_SECONDS, count)) {
+        return false;
+    }
+    if (*text == '\0' || IsUnit(text, "s")) {
+        seconds = count;
+    } else if (IsUnit(text, "min")) {
+        seconds = count * 60;
+    } else {
+        return false;
+    }
+    return seconds <= MOST_SILENCE_SECONDS;
+}
+
 int RateFrom(const char* text) {
     for (int entry = 0; entry < RATE_COUNT; entry++) {
         if (strcmp(text, RateText(entry)) == 0) {
@@ -153,6 +214,8 @@ int RateEntry(uint32_t rate) {
 
 int ReadOptions(int count, const char* const* arguments, StartOptions& options) {
     options = {};
+    options.silenceLevel = DEFAULT_SILENCE_LEVEL;
+    options.silenceSeconds = DEFAULT_SILENCE_SECONDS;
     // Asking for help is answered whatever else the command line holds.
     for (int n = 0; n < count; n++) {
         const Argument argument = Split(arguments[n]);
@@ -197,6 +260,20 @@ int ReadOptions(int count, const char* const* arguments, StartOptions& options) 
             options.device = value;
         } else if (option->kind == FILE_PATH) {
             options.path = value;
+        } else if (option->kind == SILENCE_LEVEL) {
+            if (!LevelFrom(value, options.silenceLevel)) {
+                Refusal("\"%s\" is not a silence level that Harkwell takes: give it in dBFS, "
+                        "from %d to %d, such as -60.",
+                        Quoted(value), LEAST_SILENCE_LEVEL / 10, MOST_SILENCE_LEVEL / 10);
+                return OPTIONS_WRONG;
+            }
+        } else if (option->kind == SILENCE_TIME) {
+            if (!TimeFrom(value, options.silenceSeconds)) {
+                Refusal("\"%s\" is not a silence time that Harkwell takes: give whole seconds or "
+                        "minutes, such as 90s or 2min, up to %u min; 0 turns the alarm off.",
+                        Quoted(value), MOST_SILENCE_SECONDS / 60);
+                return OPTIONS_WRONG;
+            }
         } else {
             const int entry = RateFrom(value);
             if (entry < 0) {
@@ -235,11 +312,19 @@ const char* UsageText() {
              "/start\n"
              "    records at once, as if Start were pressed, making the archive's folder if it "
              "is missing; a device named with /device that is not connected yet is waited for\n"
+             "/silence -50\n"
+             "    the silence alarm's level in dBFS, from %d to %d (%d if not given): while both "
+             "channels stay below it for the silence time, the caption says so, the window "
+             "flashes once and the timeline marks it\n"
+             "/silencetime 2min\n"
+             "    the silence time, in seconds (90s) or minutes (2min); %u s if not given, 0 turns "
+             "the alarm off\n"
              "/?\n"
              "    shows this text\n"
              "\n"
              "An option may also begin with - or --, in capitals or not, and take its value "
              "after : or =. Put a name with spaces in double quotes.",
-             RateList());
+             RateList(), LEAST_SILENCE_LEVEL / 10, MOST_SILENCE_LEVEL / 10,
+             DEFAULT_SILENCE_LEVEL / 10, DEFAULT_SILENCE_SECONDS);
     return gUsage;
 }

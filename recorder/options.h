@@ -13,13 +13,27 @@ int RateEntry(uint32_t rate);
 // The rate of an entry as the list shows it, valid until the next call.
 const char* RateText(int entry);
 
+// The silence alarm as a run with nothing set has it: a live microphone or
+// feed rarely stays below -60 dBFS for a minute; a muted or unplugged input,
+// a dead feed and Windows' microphone privacy setting always do.
+constexpr int32_t DEFAULT_SILENCE_LEVEL = -600; // tenths of a dBFS
+constexpr uint32_t DEFAULT_SILENCE_SECONDS = 60;
+// The levels and times the command line takes: from the conditioner's own
+// least peak, -90.3 dBFS, which is quiet at -90, to well above any noise
+// floor; a time up to a day, 0 turning the alarm off.
+constexpr int32_t LEAST_SILENCE_LEVEL = -900;
+constexpr int32_t MOST_SILENCE_LEVEL = -100;
+constexpr uint32_t MOST_SILENCE_SECONDS = 24 * 60 * 60;
+
 // What the command line asks for. Texts point into the arguments; a text not
-// given is null, a rate not given 0.
+// given is null, a rate not given 0, a silence alarm not set the default.
 struct StartOptions {
     const char* device;
     uint32_t rate;
     const char* path;
     bool start;
+    int32_t silenceLevel; // tenths of a dBFS
+    uint32_t silenceSeconds;
 };
 
 // Results of ReadOptions.

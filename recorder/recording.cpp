@@ -11,10 +11,17 @@ bool Reached(uint32_t now, uint32_t at) {
 }
 
 void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t beganAt, bool afterStore,
-           const char* backAs = nullptr) {
+           const char* backAs = nullptr, uint32_t framesBack = 0) {
     if (decisions.labelCount < static_cast<int>(std::size(decisions.labels))) {
-        decisions.labels[decisions.labelCount++] = {kind, lostMs, beganAt, backAs, afterStore};
+        decisions.labels[decisions.labelCount++] = {kind,   lostMs,     beganAt,
+                                                    backAs, afterStore, framesBack};
     }
+}
+
+// Milliseconds of audio, rounded to the nearest, as far as the clock's 32 bits go.
+uint32_t AudioMs(uint64_t frames, uint32_t rate) {
+    const uint64_t ms = (frames * 1000 + rate / 2) / rate;
+    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 bool DryPeriodOpen(const Recording& recording) {
@@ -263,10 +270,51 @@ void DiskNews(Recording& recording, const RecordingEvent& event, Decisions& deci
     recording.diskFlashed = flash;
 }
 
+// Silence is judged on the audio stored, block by block: a block is quiet
+// when both channels' peaks are below the least peak heard. The alarm rises
+// once the quiet blocks since the last one heard hold the time set, labelled
+// where the first of them began, and ends at the next block heard, labelled
+// where it begins. Audio lost to a gap or a lost device brings no sound: it
+// neither ends a silence nor adds to it.
+void Stored(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    // A block fills in its own time, after the one before it was stored.
+    const uint32_t spanMs = AudioMs(event.frames, recording.rate);
+    const uint32_t began =
+        Reached(event.now - spanMs, recording.storedAt) ? event.now - spanMs : recording.storedAt;
+    recording.storedAt = event.now;
+    if (recording.silenceFrames == 0) {
+        return;
+    }
+    CaptionFacts& facts = recording.facts;
+    if (event.leftPeak >= recording.heardFrom || event.rightPeak >= recording.heardFrom) {
+        if (facts.silent) {
+            Label(decisions, LABEL_SOUND, AudioMs(recording.quietFrames, recording.rate), began,
+                  true, nullptr, event.frames);
+        }
+        facts.silent = false;
+        recording.quietFrames = 0;
+        return;
+    }
+    if (recording.quietFrames == 0) {
+        recording.quietSince = began;
+    }
+    recording.quietFrames += event.frames;
+    const uint64_t seconds = recording.quietFrames / recording.rate;
+    facts.silentSeconds = seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
+    if (!facts.silent && recording.quietFrames >= recording.silenceFrames) {
+        facts.silent = true;
+        decisions.flash = true;
+        // The time set is at most a day, so the silence is within 32 bits of frames.
+        Label(decisions, LABEL_SILENCE, 0, recording.quietSince, true, nullptr,
+              static_cast<uint32_t>(recording.quietFrames));
+    }
+}
+
 } // namespace
 
 void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
-                    const char* device, uint32_t now, Decisions& decisions) {
+                    const char* device, const SilenceRule& silence, uint32_t now,
+                    Decisions& decisions) {
     recording = {};
     recording.phase = awaiting ? PHASE_AWAITING : PHASE_RUNNING;
     recording.rate = rate;
@@ -275,6 +323,9 @@ void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool a
     recording.lossMs = BUFFER_COUNT * blockMs + LOSS_MARGIN_MS;
     recording.filledAt = now;
     recording.handledAt = now;
+    recording.storedAt = now;
+    recording.heardFrom = LeastPeakHeard(silence.levelTenths);
+    recording.silenceFrames = uint64_t{silence.seconds} * rate;
     recording.deviceOpen = !awaiting;
     recording.atDevice = awaiting ? 0 : BUFFER_COUNT;
     strncpy(recording.device, device, sizeof recording.device - 1);
@@ -313,6 +364,9 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
     case EVENT_DISK:
         DiskNews(recording, event, decisions);
         break;
+    case EVENT_STORED:
+        Stored(recording, event, decisions);
+        break;
     }
 }
 
@@ -331,7 +385,9 @@ void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
         Label(decisions, LABEL_STALL, now - recording.handledAt, recording.handledAt, true);
     }
     recording.phase = PHASE_IDLE;
-    // Its losses stay in the caption until the next recording; nothing else does.
+    // Its losses stay in the caption until the next recording; nothing else
+    // does. A silence under way ends with it: the stop's label closes it, and
+    // the next recording judges its own audio.
     const uint32_t gaps = recording.facts.gaps;
     const uint32_t lostMs = recording.facts.lostMs;
     recording.facts = {};

@@ -1,6 +1,6 @@
 // The recording's one owner: every decision about what the device, the
 // clock and the commands bring while recording (store, gaps, stalls, a lost
-// device taken up again, the disk, the caption) is made here, from events,
+// device taken up again, the disk, silence, the caption) is made here, from events,
 // in one record. The window's handlers turn platform calls into events and
 // carry out the decisions. Portable: no platform header.
 #pragma once
@@ -41,6 +41,7 @@ enum EventKind {
     EVENT_CLOSED,   // a close's result (`close`)
     EVENT_DISK,     // the writer's news: the archive disk's free bytes, if they could be
                     // asked (`known`), and the audio waiting for it (`waitingMs`)
+    EVENT_STORED,   // `frames` were stored, with each channel's peak in them
 };
 
 struct RecordingEvent {
@@ -59,9 +60,20 @@ struct RecordingEvent {
     bool known;
     uint64_t freeBytes;
     uint32_t waitingMs;
+    uint32_t frames;
+    int32_t leftPeak;
+    int32_t rightPeak;
 };
 
-// A label the timeline is to get, at the archive's present length.
+// When the input hears nothing: both channels' peaks below the level, in
+// tenths of a dBFS, for `seconds` of audio; 0 seconds turns the alarm off.
+struct SilenceRule {
+    int32_t levelTenths;
+    uint32_t seconds;
+};
+
+// A label the timeline is to get, at the archive's present length, or
+// `framesBack` frames before it.
 struct LabelOrder {
     LabelKind kind;
     uint32_t lostMs;
@@ -70,6 +82,9 @@ struct LabelOrder {
     // A dry ring's gap lies after the block that last filled before it; a
     // stall or a lost device before the block that ends it.
     bool afterStore;
+    // A silence is labelled where it began, or where sound returned, once
+    // the audio since is stored.
+    uint32_t framesBack;
 };
 
 // What the handlers are to do. FlowRecording adds to them, so that what a
@@ -126,11 +141,21 @@ struct Recording {
     CaptionFacts facts;
     // Gaps whose loss is known: a dry ring's only once it is over.
     uint32_t measuredGaps;
+    // The silence alarm: the least peak heard, and the frames of quiet audio
+    // that raise it (0: never).
+    int32_t heardFrom;
+    uint64_t silenceFrames;
+    // The quiet audio since the last block heard, and when it began.
+    uint64_t quietFrames;
+    uint32_t quietSince;
+    // When the last block was stored; the start, before the first.
+    uint32_t storedAt;
 };
 
 // How a recording begins: with its device running, or waiting for it.
 void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
-                    const char* device, uint32_t now, Decisions& decisions);
+                    const char* device, const SilenceRule& silence, uint32_t now,
+                    Decisions& decisions);
 void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions& decisions);
 // Stop, Close and log-off alike: first the device is closed and what it
 // hands back stored (BeginStop), then the losses under way are counted and

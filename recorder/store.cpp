@@ -21,7 +21,7 @@ uint32_t gShownSeams;
 
 } // namespace
 
-void StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
+StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
     ReadWriter(gStoreNews);
     ShowItemText(window, ID_ELAPSED, FormatElapsed(gStoreNews.length, rate));
     const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
@@ -32,6 +32,7 @@ void StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
     if (!drop) {
         QueueAudio(gWorkBlock, frames);
     }
+    return stats;
 }
 
 void ShowSeam(HWND window) {

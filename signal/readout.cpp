@@ -35,6 +35,38 @@ constexpr LeastPeaks LEAST_PEAK = WorkOutLeastPeaks();
 static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
               LEAST_PEAK[TENTHS_OF_PEAK_1] == 1);
 
+// The silence levels on the same scale: HEARD_FROM[n] is the least peak at
+// or above n tenths of a dB below full scale, ceil(32768 * 10^(-n / 200)),
+// worked out by the compiler in the same way. Only n = 0 gives a whole
+// number, so no peak lies on a level but full scale.
+constexpr LeastPeaks WorkOutHeardFrom() {
+    LeastPeaks heard = {};
+    for (int32_t tenths = 0; tenths <= TENTHS_OF_PEAK_1; tenths++) {
+        const double bound = 32768.0 * std::pow(10.0, -tenths / 200.0);
+        const int32_t whole = static_cast<int32_t>(bound);
+        heard[tenths] = whole < bound ? whole + 1 : whole;
+    }
+    return heard;
+}
+
+constexpr LeastPeaks HEARD_FROM = WorkOutHeardFrom();
+static_assert(HEARD_FROM[0] == 32768 && HEARD_FROM[600] == 33 && HEARD_FROM[900] == 2);
+
+// A silence's length as the caption tells it: seconds under a minute,
+// minutes under an hour, then hours and minutes.
+void FormatSilence(char* text, size_t size, uint32_t seconds) {
+    const uint32_t minutes = seconds / 60;
+    if (seconds < 60) {
+        snprintf(text, size, "silent for %u s", seconds);
+    } else if (minutes < 60) {
+        snprintf(text, size, "silent for %u min", minutes);
+    } else if (minutes % 60 == 0) {
+        snprintf(text, size, "silent for %u h", minutes / 60);
+    } else {
+        snprintf(text, size, "silent for %u h %u min", minutes / 60, minutes % 60);
+    }
+}
+
 } // namespace
 
 const char* FormatLevel(const ChannelStats& stats) {
@@ -69,6 +101,10 @@ const char* FormatElapsed(uint32_t position, uint32_t rate) {
     return gReadout;
 }
 
+int32_t LeastPeakHeard(int32_t levelTenths) {
+    return HEARD_FROM[static_cast<size_t>(std::clamp(-levelTenths, 0, TENTHS_OF_PEAK_1))];
+}
+
 uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate) {
     const uint64_t minutes = rate == 0 ? 0 : freeBytes / (uint64_t{rate} * FRAME_BYTES * 60);
     return minutes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(minutes);
@@ -88,10 +124,6 @@ const char* FormatCaption(const CaptionFacts& facts) {
         snprintf(gReadout, sizeof gReadout, "Harkwell - no audio for %u s", facts.stalledSeconds);
         return gReadout;
     }
-    if (facts.monitoring) {
-        snprintf(gReadout, sizeof gReadout, "Harkwell - monitoring, nothing is stored");
-        return gReadout;
-    }
     // Each note joins the caption after the name, the one before it and a comma.
     int length = snprintf(gReadout, sizeof gReadout, "Harkwell");
     const char* joint = " - ";
@@ -102,6 +134,19 @@ const char* FormatCaption(const CaptionFacts& facts) {
                            values...);
         joint = ", ";
     };
+    if (facts.monitoring) {
+        note("%s", "monitoring, nothing is stored");
+    }
+    // What is wrong now comes before what went wrong before.
+    if (facts.silent) {
+        char silence[64];
+        FormatSilence(silence, sizeof silence, facts.silentSeconds);
+        note("%s", silence);
+    }
+    if (facts.monitoring) {
+        // Nothing stored is lost, nor fills a disk, nor has a timeline.
+        return gReadout;
+    }
     if (facts.gaps > 0) {
         // Tenths of a second, rounded to the nearest.
         const uint32_t tenths = static_cast<uint32_t>((uint64_t{facts.lostMs} + 50) / 100);

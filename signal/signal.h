@@ -53,9 +53,9 @@ StereoStats ConditionFrames(StereoBlock& block, uint32_t frames, DcTracker& left
                             DcTracker& rightTracker);
 
 // What the window's caption tells, the most urgent first: the input device
-// awaited or lost, audio not arriving, a recording that stores nothing; then,
-// together, the audio lost so far, the disk filling up and a timeline that is
-// not kept.
+// awaited or lost, audio not arriving; then, together, a recording that
+// stores nothing, a silence under way, the audio lost so far, the disk
+// filling up and a timeline that is not kept.
 struct CaptionFacts {
     bool stalled; // no block for three block periods: for stalledSeconds
     uint32_t stalledSeconds;
@@ -70,11 +70,18 @@ struct CaptionFacts {
     uint32_t inputLostSeconds;
     // The device a recording started without waits for, or null.
     const char* awaitedDevice;
+    bool silent; // nothing heard for the time the silence alarm is set to: for silentSeconds
+    uint32_t silentSeconds;
     bool diskSlow; // more than a few seconds of audio wait for the disk: waitingSeconds
     uint32_t waitingSeconds;
     bool saving; // the recording has stopped, and savingSeconds of audio are being written
     uint32_t savingSeconds;
 };
+
+// The least peak heard at a silence level of `levelTenths` tenths of a dBFS
+// (-903 to 0): a channel is quiet while its peak, whose level the read-outs
+// show, is below it, 20 log10(peak / 32768) < level.
+int32_t LeastPeakHeard(int32_t levelTenths);
 
 // Whole minutes of recording at `rate` that `freeBytes` hold.
 uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate);

@@ -40,6 +40,12 @@ TEST(FormatLabel, Lines) {
         {{LABEL_CONTINUED, 0, 32000, WHEN, 0, "Mic", "c:\\archive\\out.wav"},
          "0.000000\t0.000000\tRecording continued from out.wav 2026-03-09T07:05:03+01:00, "
          "32000 Hz, Mic\n"},
+        // A silence stands where it began, and where sound returned, with how long it lasted.
+        {{LABEL_SILENCE, 98304, 44100, WHEN, 0, "ignored", nullptr},
+         "2.229116\t2.229116\tSilence from 2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_SOUND, 2654208, 44100, WHEN, 57956, nullptr, nullptr},
+         "60.186122\t60.186122\tSound returned 2026-03-09T07:05:03+01:00, after 57.956 s of "
+         "silence\n"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatLabel(c.facts), c.line);

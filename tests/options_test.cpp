@@ -47,7 +47,7 @@ TEST(ReadOptions, CommandLinesAndWhatTheyAskFor) {
         {{"/device", "-Line-", "/file", "/archive/x.wav"}, "-Line-", 0, "/archive/x.wav", false},
     };
     for (const auto& c : cases) {
-        StartOptions options = {"stale", 1, "stale", true};
+        StartOptions options = {"stale", 1, "stale", true, 0, 1};
         const int result =
             ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options);
         const std::string line = c.arguments.empty() ? "(none)" : c.arguments[0];
@@ -56,7 +56,40 @@ TEST(ReadOptions, CommandLinesAndWhatTheyAskFor) {
         EXPECT_EQ(options.rate, c.rate) << line;
         EXPECT_EQ(Text(options.path), Text(c.path)) << line;
         EXPECT_EQ(options.start, c.start) << line;
+        EXPECT_EQ(options.silenceLevel, DEFAULT_SILENCE_LEVEL) << line;
+        EXPECT_EQ(options.silenceSeconds, DEFAULT_SILENCE_SECONDS) << line;
     }
+}
+
+// The silence alarm's level in dBFS, to the tenth, and its time in seconds
+// or minutes, in any case; the alarm's defaults for what is not given.
+TEST(ReadOptions, SilenceAlarm) {
+    struct {
+        std::vector<const char*> arguments;
+        int32_t level;
+        uint32_t seconds;
+    } cases[] = {
+        {{"/silence", "-50"}, -500, 60},
+        {{"/silence:-45.5", "/silencetime", "90s"}, -455, 90},
+        {{"--SILENCE=-90dBFS", "-SilenceTime:2MIN"}, -900, 120},
+        {{"/silence", "-10dB", "/silencetime", "1440min"}, -100, 86400},
+        {{"/silencetime", "0"}, -600, 0},
+        {{"/silencetime", "45"}, -600, 45},
+        {{"/silencetime", "86400s", "/start"}, -600, 86400},
+    };
+    for (const auto& c : cases) {
+        StartOptions options;
+        ASSERT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
+                  OPTIONS_OK)
+            << c.arguments[0] << ": " << OptionsError();
+        EXPECT_EQ(options.silenceLevel, c.level) << c.arguments[0];
+        EXPECT_EQ(options.silenceSeconds, c.seconds) << c.arguments[0];
+    }
+    const std::string usage = UsageText();
+    EXPECT_NE(usage.find("/silence -50\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("from -90 to -10 (-60 if not given)"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("/silencetime 2min\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("60 s if not given, 0 turns the alarm off"), std::string::npos) << usage;
 }
 
 TEST(ReadOptions, HelpIsAnsweredWhateverElseIsGiven) {
@@ -96,6 +129,49 @@ TEST(ReadOptions, RefusalsNameWhatIsWrong) {
         {{"/start:now"}, "The option /start takes no value: \"/start:now\"."},
         {{"/rate", "8000", "--RATE", "8000"}, "The option --RATE is given twice."},
         {{"/start", "-start"}, "The option -start is given twice."},
+        {{"/silence", "-60", "/SILENCE", "-50"}, "The option /SILENCE is given twice."},
+        {{"/silence", "/start"}, "The option /silence needs a level in dBFS after it."},
+        {{"/silencetime"}, "The option /silencetime needs a time after it."},
+    };
+    for (const auto& c : cases) {
+        StartOptions options;
+        EXPECT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
+                  OPTIONS_WRONG)
+            << c.error;
+        EXPECT_EQ(OptionsError(), c.error + END);
+    }
+}
+
+// A level or time out of range, or not a level or time at all, is refused
+// with what it should be.
+TEST(ReadOptions, SilenceRefusalsSayWhatIsTaken) {
+    const std::string level = "\" is not a silence level that Harkwell takes: give it in dBFS, "
+                              "from -90 to -10, such as -60.";
+    const std::string time = "\" is not a silence time that Harkwell takes: give whole seconds "
+                             "or minutes, such as 90s or 2min, up to 1440 min; 0 turns the alarm "
+                             "off.";
+    struct {
+        std::vector<const char*> arguments;
+        std::string error;
+    } cases[] = {
+        // Below full scale, and above the conditioner's own least peak.
+        {{"/silence", "60"}, "\"60" + level},
+        {{"/silence", "-90.1"}, "\"-90.1" + level},
+        {{"/silence", "-100"}, "\"-100" + level},
+        {{"/silence", "-9.9"}, "\"-9.9" + level},
+        {{"/silence", "-0"}, "\"-0" + level},
+        {{"/silence", "-60.25"}, "\"-60.25" + level},
+        {{"/silence", "-60."}, "\"-60." + level},
+        {{"/silence", "-60 dB"}, "\"-60 dB" + level},
+        {{"/silence", "-60dBA"}, "\"-60dBA" + level},
+        {{"/silence", "-"}, "\"-" + level},
+        {{"/silencetime", "1.5min"}, "\"1.5min" + time},
+        {{"/silencetime", "2h"}, "\"2h" + time},
+        {{"/silencetime", "-5"}, "\"-5" + time},
+        {{"/silencetime", "min"}, "\"min" + time},
+        {{"/silencetime", "86401"}, "\"86401" + time},
+        {{"/silencetime", "1441min"}, "\"1441min" + time},
+        {{"/silencetime", "99999999999999s"}, "\"99999999999999s" + time},
     };
     for (const auto& c : cases) {
         StartOptions options;

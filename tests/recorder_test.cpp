@@ -514,6 +514,30 @@ TEST_F(Recorder, TimelineNotKeptIsSaidAndCostsNoAudio) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// With nothing set, the silence alarm waits for a minute of audio below
+// -60 dBFS: the null device's digital silence raises it with the block that
+// completes the minute, the 81st, and the timeline marks the silence where
+// the recording began. It ends with the recording.
+TEST_F(Recorder, DigitalSilenceIsToldAfterAMinute) {
+    const std::string path = TestPath("silent-minute.wav");
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    const std::string alarm = WaitForCaption("Harkwell - silent for ");
+    EXPECT_EQ(alarm.substr(alarm.size() - 4), " min") << alarm;
+    EXPECT_GE(FileLength(path), 44 + 81 * BLOCK);
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), "Harkwell");
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    EXPECT_EQ(CloseAndWait(), 0u);
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[1].text.rfind("Silence from ", 0), 0u) << labels[1].text;
+    EXPECT_EQ(LabelFrame(labels[1], 44100), 0u);
+    EXPECT_EQ(labels[2].text.rfind("Recording stopped ", 0), 0u) << labels[2].text;
+    EXPECT_EQ(LabelFrame(labels[2], 44100), frames);
+}
+
 // With no file name the meters run and nothing is stored, and the caption
 // says so until Stop.
 TEST_F(Recorder, EmptyNameMonitorsAndSaysSo) {

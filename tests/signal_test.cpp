@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -363,60 +364,141 @@ TEST(FormatCaption, Texts) {
         CaptionFacts facts;
         const char* text;
     } cases[] = {
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell"},
-        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - 1 gap, 2.6 s lost"},
-        {{false, 0, false, 2, 2549, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 2, 2549, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - 2 gaps, 2.5 s lost"},
-        {{false, 0, false, 1, 20, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, false, 1, 20, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - 1 gap, 0.0 s lost"},
         {{false, 0, false, 3, 4294967295u, false, 0, false, false, false, 0, nullptr, false, 0,
-          false, 0},
+          false, 0, false, 0},
          "Harkwell - 3 gaps, 4294967.3 s lost"},
-        {{false, 0, true, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, true, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - monitoring, nothing is stored"},
-        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr, false, 0, false, 0},
+        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - monitoring, nothing is stored"},
-        {{true, 14, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0},
+        {{true, 14, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - no audio for 14 s"},
-        {{true, 2, true, 5, 100, true, 0, false, true, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - no audio for 2 s"},
-        {{false, 0, false, 0, 0, true, 52, false, false, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - disk full in 52 min"},
-        {{false, 0, false, 0, 0, true, 0, false, false, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - disk full in 0 min"},
-        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - 1 gap, 2.6 s lost, disk full in 9 min"},
-        {{false, 0, false, 0, 0, false, 0, true, false, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - timeline not kept: its file cannot be written"},
-        {{false, 0, false, 0, 0, false, 0, false, true, false, 0, nullptr, false, 0, false, 0},
-         "Harkwell - timeline not kept: its file name is taken"},
-        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr, false, 0, false,
+        {{true, 2, true, 5, 100, true, 0, false, true, false, 0, nullptr, false, 0, false, 0, false,
           0},
+         "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, true, 52, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
+         "Harkwell - disk full in 52 min"},
+        {{false, 0, false, 0, 0, true, 0, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
+         "Harkwell - disk full in 0 min"},
+        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
+         "Harkwell - 1 gap, 2.6 s lost, disk full in 9 min"},
+        {{false, 0, false, 0, 0, false, 0, true, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
+         "Harkwell - timeline not kept: its file cannot be written"},
+        {{false, 0, false, 0, 0, false, 0, false, true, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
+         "Harkwell - timeline not kept: its file name is taken"},
+        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - 12 gaps, 123.5 s lost, disk full in 59 min, timeline not kept: its file "
          "cannot be written"},
-        {{false, 0, false, 0, 0, false, 0, false, false, true, 14, nullptr, false, 0, false, 0},
+        {{false, 0, false, 0, 0, false, 0, false, false, true, 14, nullptr, false, 0, false, 0,
+          false, 0},
          "Harkwell - input lost for 14 s"},
-        {{true, 9, true, 2, 300, true, 5, true, false, true, 0, nullptr, false, 0, false, 0},
+        {{true, 9, true, 2, 300, true, 5, true, false, true, 0, nullptr, false, 0, false, 0, false,
+          0},
          "Harkwell - input lost for 0 s"},
         // Waiting for the device is no loss, nor silence.
         {{false, 0, false, 0, 0, false, 0, false, false, false, 0, "Line In (USB Audio)", false, 0,
-          false, 0},
+          false, 0, false, 0},
          "Harkwell - waiting for Line In (USB Audio)"},
         {{true, 3, true, 1, 100, true, 5, true, false, false, 0,
-          "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)", false, 0, false, 0},
+          "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)", false, 0, false, 0, false, 0},
          "Harkwell - waiting for \xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
+        // A silence under way: seconds under a minute, then minutes, then hours
+        // and minutes; before the other notes, even while monitoring, and
+        // under the alarms that say no audio comes at all.
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 59, false, 0,
+          false, 0},
+         "Harkwell - silent for 59 s"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 60, false, 0,
+          false, 0},
+         "Harkwell - silent for 1 min"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 479, false, 0,
+          false, 0},
+         "Harkwell - silent for 7 min"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 3599, false, 0,
+          false, 0},
+         "Harkwell - silent for 59 min"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 3600, false, 0,
+          false, 0},
+         "Harkwell - silent for 1 h"},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 33179, false, 0,
+          false, 0},
+         "Harkwell - silent for 9 h 12 min"},
+        {{false, 0, false, 1, 2560, true, 9, true, false, false, 0, nullptr, true, 420, false, 0,
+          false, 0},
+         "Harkwell - silent for 7 min, 1 gap, 2.6 s lost, disk full in 9 min, timeline not "
+         "kept: its file cannot be written"},
+        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr, true, 150, false, 0,
+          false, 0},
+         "Harkwell - monitoring, nothing is stored, silent for 2 min"},
+        {{true, 2, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 90, false, 0,
+          false, 0},
+         "Harkwell - no audio for 2 s"},
+        {{false, 0, false, 0, 0, false, 0, false, false, true, 3, nullptr, true, 90, false, 0,
+          false, 0},
+         "Harkwell - input lost for 3 s"},
         // The writer behind a slow disk, and the save after Stop.
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 24, false, 0},
+        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, true, 24,
+          false, 0},
          "Harkwell - disk slow, 24 s of audio waiting"},
-        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, true, 61, false, 0},
+        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, false, 0, true, 61,
+          false, 0},
          "Harkwell - 1 gap, 2.6 s lost, disk slow, 61 s of audio waiting, disk full in 9 min"},
-        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, false, 0, true, 12},
-         "Harkwell - 1 gap, 2.6 s lost, saving, 12 s of audio to write"},
+        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, true, 420, false, 0,
+          true, 12},
+         "Harkwell - silent for 7 min, 1 gap, 2.6 s lost, saving, 12 s of audio to write"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatCaption(c.facts), c.text);
+    }
+}
+
+// A channel is quiet while the level its read-out shows is below the
+// silence level: the least peak heard at each level, to the tenth, from the
+// definition in long double, and the read-outs of the peaks either side.
+TEST(LeastPeakHeard, LevelsAgreeWithTheDefinition) {
+    for (int32_t tenths = -903; tenths <= 0; tenths++) {
+        const int32_t heard = LeastPeakHeard(tenths);
+        const auto level = [](int32_t peak) { return 20.0L * std::log10(peak / 32768.0L); };
+        EXPECT_GE(level(heard), tenths / 10.0L) << tenths;
+        EXPECT_LT(level(heard - 1), tenths / 10.0L) << tenths;
+    }
+    struct {
+        int32_t tenths;
+        int32_t heard;
+        const char* quiet; // the read-out of the loudest quiet peak
+        const char* loud;  // and of the least peak heard
+    } cases[] = {
+        {-600, 33, "-60.2 dB", "-59.9 dB"},
+        // Digital silence settles to 0 or 1 in the conditioner: quiet at -90.
+        {-900, 2, "-90.3 dB", "-84.3 dB"},
+        {-455, 174, "-45.5 dB", "-45.5 dB"},
+        {-100, 10363, "-10.0 dB", "-10.0 dB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeastPeakHeard(c.tenths), c.heard) << c.tenths;
+        EXPECT_STREQ(FormatLevel({c.heard - 1, 0}), c.quiet) << c.tenths;
+        EXPECT_STREQ(FormatLevel({c.heard, 0}), c.loud) << c.tenths;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t BLOCK_BYTES = FRAMES_PER_BLOCK * FRAME_BYTES;
 
 QueuedLabel LabelOf(LabelKind kind) {
-    return {kind, 0, 0, 0, ""};
+    return {kind, 0, 0, 0, "", 0};
 }
 
 // Slots are taken in order and wrap; a full queue has no slot; the writer
@@ -69,6 +69,19 @@ TEST(WriteQueue, LabelsFollowTheirAudio) {
     ReleaseSlots(queue, 1);
     ASSERT_TRUE(TakeDueLabel(queue, label));
     EXPECT_EQ(label.at, 2 * uint64_t{BLOCK_BYTES} + 2000);
+
+    // A label may stand back in the audio, where what it tells began: due at
+    // once when that audio is written, and never before the recording's start.
+    CommitSlot(queue, FRAMES_PER_BLOCK);
+    QueuedLabel back = LabelOf(LABEL_SILENCE);
+    back.back = 3 * uint64_t{BLOCK_BYTES};
+    ASSERT_TRUE(QueueLabel(queue, back));
+    ASSERT_TRUE(TakeDueLabel(queue, label));
+    EXPECT_EQ(label.at, 2000u);
+    back.back = uint64_t{1} << 40;
+    ASSERT_TRUE(QueueLabel(queue, back));
+    ASSERT_TRUE(TakeDueLabel(queue, label));
+    EXPECT_EQ(label.at, 0u);
 
     // A queue of labels that is full refuses the next, and keeps the rest.
     for (uint32_t n = 0; n < QUEUE_LABELS; n++) {
