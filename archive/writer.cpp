@@ -187,7 +187,8 @@ void BeginWriting(uint32_t rate) {
         InitializeCriticalSection(&gWriterLock);
         gWriterWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         gWriterIdle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-        // Disk work only: it never needs the processor before the window does.
+        // Disk work only, at normal priority: the window's thread, above it,
+        // is never kept from the device by it.
         CloseHandle(CreateThread(nullptr, 0, WriterThread, nullptr, 0, nullptr));
     }
     EnterCriticalSection(&gWriterLock);

@@ -109,6 +109,10 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gInstance = instance;
+    // The window's thread takes every buffer from the device and gives it
+    // back: it comes before the writer, which only waits on the disk, and
+    // before the machine's other work at the same priority class.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     int exitCode = 0;
     if (!ReadCommandLine(exitCode)) {
         return exitCode;

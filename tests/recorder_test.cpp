@@ -72,7 +72,8 @@ TEST_F(Recorder, DeviceChangeKeepsTheChoice) {
 // Task Scheduler runs its tasks below normal priority unless told otherwise
 // (Wine starts every program at normal, so the test lowers it as Windows
 // would): a recording runs at normal priority all the same, or above if it
-// was started so.
+// was started so. The window's thread, which gives the device its buffers
+// back, runs above the writer's.
 TEST_F(Recorder, RecordsAtNormalPriorityOrAbove) {
     const struct {
         DWORD given;
@@ -91,6 +92,11 @@ TEST_F(Recorder, RecordsAtNormalPriorityOrAbove) {
         EXPECT_EQ(GetPriorityClass(process_), c.recording) << c.given;
         ASSERT_NO_FATAL_FAILURE(StopRecording());
     }
+    HANDLE thread =
+        OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetWindowThreadProcessId(window_, nullptr));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+    CloseHandle(thread);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
