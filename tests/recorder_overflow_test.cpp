@@ -6,8 +6,20 @@
 #include "recorder_driver.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// The number a note of the caption begins with ("disk slow, 24 s ..."), or
+// -1 without it; the null device's silence may be told before it.
+double NoteValue(const std::string& caption, const char* note) {
+    const size_t at = caption.find(note);
+    double value = -1;
+    return at != std::string::npos &&
+                   sscanf(caption.c_str() + at + strlen(note), "%lf", &value) == 1
+               ? value
+               : -1;
+}
 
 class OverflowingQueue : public Recorder {
   protected:
@@ -32,33 +44,35 @@ TEST_F(OverflowingQueue, AudioBeyondTheQueueIsOneGap) {
     ASSERT_NO_FATAL_FAILURE(RecordBlocks(path, 2));
     WriteAll(control_, {});
     // Blocks arrive faster than real time and find no room once 71 s wait.
-    double lost = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        return sscanf(Caption().c_str(), "Harkwell - disk slow, %lf", &lost) == 1 && lost >= 70;
-    })) << Caption();
+    ASSERT_TRUE(WaitFor([&] { return NoteValue(Caption(), "disk slow, ") >= 70; })) << Caption();
     Sleep(3000);
     const uint64_t before = FileLength(path);
     DeleteFileA(control_.c_str());
-    ASSERT_TRUE(WaitFor([&] {
-        return sscanf(Caption().c_str(), "Harkwell - 1 gap, %lf s lost", &lost) == 1;
-    })) << Caption();
+    ASSERT_TRUE(WaitFor([&] { return NoteValue(Caption(), "1 gap, ") >= 0; })) << Caption();
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) > before + 100 * BLOCK; }));
     ASSERT_NO_FATAL_FAILURE(StopRecording());
-    EXPECT_EQ(sscanf(Caption().c_str(), "Harkwell - 1 gap, %lf s lost", &lost), 1) << Caption();
+    const double lost = NoteValue(Caption(), "1 gap, ");
+    EXPECT_GE(lost, 0) << Caption();
     const uint32_t frames = ExpectTrueArchive(path, 44100);
     ExpectReadBack(path, 44100, frames);
 
-    const std::vector<Label> labels = ReadLabels(path);
-    ASSERT_EQ(labels.size(), 3u);
+    // One gap among the labels (the null device's silence has its own).
+    std::vector<Label> gaps;
+    for (const Label& label : ReadLabels(path)) {
+        if (label.text.rfind("Gap: ", 0) == 0) {
+            gaps.push_back(label);
+        }
+    }
+    ASSERT_EQ(gaps.size(), 1u);
     unsigned seconds = 0, ms = 0;
-    ASSERT_EQ(sscanf(labels[1].text.c_str(), "Gap: %u.%u s lost from ", &seconds, &ms), 2)
-        << labels[1].text;
+    ASSERT_EQ(sscanf(gaps[0].text.c_str(), "Gap: %u.%u s lost from ", &seconds, &ms), 2)
+        << gaps[0].text;
     EXPECT_NEAR(seconds + ms / 1000.0, lost, 0.051);
     // Whole blocks found no room; the gap stands after those that did.
-    const uint32_t at = LabelFrame(labels[1], 44100);
+    const uint32_t at = LabelFrame(gaps[0], 44100);
     EXPECT_EQ(at % FRAMES_PER_BLOCK, 0u);
     EXPECT_GE(at, (2 + 96) * FRAMES_PER_BLOCK);
-    EXPECT_EQ((seconds * 1000 + ms) % 743, 0u) << labels[1].text;
+    EXPECT_EQ((seconds * 1000 + ms) % 743, 0u) << gaps[0].text;
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
