@@ -17,16 +17,17 @@
 enum { MOST_ARCHIVES = 16 };
 
 /* The files that are archives, by device and inode (Wine may give each call
- * a descriptor of its own): they have had a header written. */
+ * a descriptor of its own): they have had a header written. Asked with the
+ * 64-bit call: on the 32-bit side the plain one fails on large inodes. */
 static struct {
     dev_t device;
-    ino_t inode;
+    ino64_t inode;
 } archives[MOST_ARCHIVES];
 static int archiveCount;
 
 static int IsArchive(int fd, int header) {
-    struct stat file;
-    if (fstat(fd, &file) != 0) {
+    struct stat64 file;
+    if (fstat64(fd, &file) != 0) {
         return 0;
     }
     for (int n = 0; n < archiveCount; n++) {
