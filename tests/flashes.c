@@ -6,8 +6,8 @@
  * has no window manager, so only this library sees it. Xlib's types are
  * spelled out here, as the protocol fixes them, so that no X development
  * files are needed. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+#include "preload.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -39,26 +39,8 @@ typedef union {
     long pad[24];
 } XEvent;
 
-/* Wine loads Xlib privately, out of RTLD_NEXT's reach. */
 static void* Real(const char* name) {
-    static void* xlib;
-    if (!xlib) {
-        xlib = dlopen("libX11.so.6", RTLD_NOW);
-    }
-    return xlib ? dlsym(xlib, name) : NULL;
-}
-
-static const char* FlashFile(void) {
-    static char file[4096];
-    if (!file[0]) {
-        Dl_info self;
-        if (!dladdr((void*)FlashFile, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
-            return NULL;
-        }
-        strcpy(file, self.dli_fname);
-        strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "flashes");
-    }
-    return file;
+    return Private("libX11.so.6", name);
 }
 
 /* An atom the X server already knows, or 0. */
@@ -82,8 +64,9 @@ static int DemandsAttention(Display* display, const XEvent* event) {
 int XSendEvent(Display* display, Window window, Bool propagate, long mask, XEvent* event) {
     int (*next)(Display*, Window, Bool, long, XEvent*) = Real("XSendEvent");
     if (DemandsAttention(display, event)) {
-        const char* name = FlashFile();
-        FILE* flashes = name ? fopen(name, "a") : NULL;
+        char path[4096];
+        const char* name = BesideLibrary("flashes", path, sizeof path);
+        FILE* flashes = name[0] ? fopen(name, "a") : NULL;
         if (flashes) {
             fputs("flash\n", flashes);
             fclose(flashes);

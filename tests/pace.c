@@ -4,8 +4,8 @@
  * is the audio it holds, as with a real device. A device opened while the
  * file "tone" beside this library exists plays a tone known frame for frame
  * (PaceTone), where the null device would give silence: 16-bit stereo only. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+#include "preload.h"
+
 #include <pthread.h>
 #include <stdint.h>
 #include <string.h>
@@ -30,13 +30,8 @@ static struct {
 } paced[MAX_HANDLES];
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
-/* Wine loads ALSA privately, out of RTLD_NEXT's reach. */
 static void* Real(const char* name) {
-    static void* alsa;
-    if (!alsa) {
-        alsa = dlopen("libasound.so.2", RTLD_NOW);
-    }
-    return alsa ? dlsym(alsa, name) : NULL;
+    return Private("libasound.so.2", name);
 }
 
 /* Frame n of the tone: a triangle of 100 frames, the right channel at half
@@ -47,17 +42,6 @@ static void PaceTone(uint64_t n, int16_t frame[2]) {
     const int v = (step < 50 ? step : 100 - step) * 400 - 10000;
     frame[0] = (int16_t)v;
     frame[1] = (int16_t)(-v / 2);
-}
-
-static int ToneAsked(void) {
-    Dl_info self;
-    char file[4096];
-    if (!dladdr((void*)ToneAsked, &self) || strlen(self.dli_fname) + 8 > sizeof file) {
-        return 0;
-    }
-    strcpy(file, self.dli_fname);
-    strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "tone");
-    return access(file, F_OK) == 0;
 }
 
 static double Now(void) {
@@ -98,7 +82,7 @@ int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
     int format = -1;
     if (result == 0 && getRate(params, &rate, &direction) == 0) {
         const int tone = getFormat(params, &format) == 0 && format == FORMAT_S16_LE &&
-                         getChannels(params, &channels) == 0 && channels == 2 && ToneAsked();
+                         getChannels(params, &channels) == 0 && channels == 2 && Beside("tone");
         pthread_mutex_lock(&lock);
         const int n = Slot(pcm);
         if (n >= 0) {

@@ -4,15 +4,10 @@
  * it waits until the file is gone, then goes through. The archive is the file
  * the recorder writes a WAV header to; label files and everything else go
  * through at once. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <string.h>
+#include "preload.h"
+
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <time.h>
-#include <unistd.h>
 
 enum { MOST_ARCHIVES = 16 };
 
@@ -44,36 +39,6 @@ static int IsArchive(int fd, int header) {
     return 0;
 }
 
-static int IsRecorder(void) {
-    static int known, recorder;
-    if (!known) {
-        char command[4096] = "";
-        const int file = open("/proc/self/cmdline", O_RDONLY);
-        if (file >= 0) {
-            const ssize_t got = read(file, command, sizeof command - 1);
-            command[got > 0 ? got : 0] = '\0';
-            close(file);
-        }
-        const size_t length = strlen(command);
-        recorder = length >= 12 && strcmp(command + length - 12, "harkwell.exe") == 0;
-        known = 1;
-    }
-    return recorder;
-}
-
-static const char* ControlFile(void) {
-    static char file[4096];
-    if (!file[0]) {
-        Dl_info self;
-        if (!dladdr((void*)ControlFile, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
-            return NULL;
-        }
-        strcpy(file, self.dli_fname);
-        strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "stalled");
-    }
-    return file;
-}
-
 /* Waits while the archive `fd` is stalled. Only the recorder's headers make
  * an archive, asked only then: Wine gives its process the program's command
  * line only once it has started. */
@@ -82,9 +47,8 @@ static void Stall(int fd, const void* data, size_t size) {
     if (fd < 0 || (header && !IsRecorder()) || (!header && archiveCount == 0)) {
         return;
     }
-    const char* control = ControlFile();
     const int archive = IsArchive(fd, header);
-    while (archive && control && access(control, F_OK) == 0) {
+    while (archive && Beside("stalled")) {
         const struct timespec pause = {0, 20000000};
         nanosleep(&pause, NULL);
     }

@@ -6,8 +6,8 @@
  * handles work again. Playback is left alone. A file that says "listed"
  * unplugs the device just after Wine has listed it: a process's first capture
  * open, Wine's look at its devices, is let through. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+#include "preload.h"
+
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -25,36 +25,18 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static snd_pcm_t* capture[MAX_HANDLES];
 static snd_pcm_t* dead[MAX_HANDLES];
 
-/* Wine loads ALSA privately, out of RTLD_NEXT's reach. */
 static void* Real(const char* name) {
-    static void* alsa;
-    if (!alsa) {
-        alsa = dlopen("libasound.so.2", RTLD_NOW);
-    }
-    return alsa ? dlsym(alsa, name) : NULL;
-}
-
-static const char* ControlFile(void) {
-    static char file[4096];
-    if (!file[0]) {
-        Dl_info self;
-        if (!dladdr((void*)ControlFile, &self) || strlen(self.dli_fname) + 16 > sizeof file) {
-            return NULL;
-        }
-        strcpy(file, self.dli_fname);
-        strcpy(strrchr(file, '/') ? strrchr(file, '/') + 1 : file, "unplugged");
-    }
-    return file;
+    return Private("libasound.so.2", name);
 }
 
 static int Unplugged(void) {
-    const char* file = ControlFile();
-    return file && access(file, F_OK) == 0;
+    return Beside("unplugged");
 }
 
 static int Listed(void) {
     char said[7] = "";
-    FILE* control = fopen(ControlFile(), "r");
+    char path[4096];
+    FILE* control = fopen(BesideLibrary("unplugged", path, sizeof path), "r");
     if (control) {
         fread(said, 1, sizeof said - 1, control);
         fclose(control);
