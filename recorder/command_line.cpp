@@ -78,6 +78,8 @@ bool ReadCommandLine(int& exitCode) {
         ShowMessage(nullptr, OptionsError(), MB_OK | MB_ICONERROR);
         exitCode = EXIT_REFUSED;
         return false;
+    case OPTIONS_OK:
+        break;
     }
     return true;
 }

@@ -1,7 +1,5 @@
-#include "options.h"
+#include "options_text.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -25,35 +23,6 @@ const OptionName OPTION_NAMES[] = {
     {"help", HELP, nullptr},
     {"?", HELP, nullptr},
 };
-
-const char REFUSAL_END[] = "\n\nNothing has been recorded. Start Harkwell with /? for its options.";
-
-// A quoted argument is cut after this many bytes, so that any refusal fits.
-constexpr size_t QUOTED_MOST = 200;
-// A refusal with room for the names of every device connected.
-constexpr size_t MAX_REFUSAL = 4096;
-
-// A refusal of the command line.
-char gError[MAX_REFUSAL];
-// The argument a refusal quotes.
-char gQuoted[QUOTED_MOST + 4];
-// The text of RateText.
-char gRateText[16];
-// The text of RateList.
-char gRateList[64];
-// The text of UsageText.
-char gUsage[2048];
-
-// The rates as a sentence lists them: "44100, 32000, ... or 8000".
-const char* RateList() {
-    int length = 0;
-    for (int entry = 0; entry < RATE_COUNT; entry++) {
-        const char* joint = entry == 0 ? "" : entry + 1 == RATE_COUNT ? " or " : ", ";
-        length += snprintf(gRateList + length, sizeof gRateList - static_cast<size_t>(length),
-                           "%s%u", joint, RATES[entry]);
-    }
-    return gRateList;
-}
 
 // An argument taken apart: /name, -name or --name, then :value or =value.
 struct Argument {
@@ -106,30 +75,6 @@ Argument Split(const char* text) {
     argument.typedLength = static_cast<int>(end - text);
     argument.attached = *end == '\0' ? nullptr : end + 1;
     return argument;
-}
-
-// The text cut, if it must be, where a character begins, never inside one.
-const char* Quoted(const char* text) {
-    size_t length = strlen(text);
-    const char* more = "";
-    if (length > QUOTED_MOST) {
-        length = QUOTED_MOST;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-            length--;
-        }
-        more = "...";
-    }
-    snprintf(gQuoted, sizeof gQuoted, "%.*s%s", static_cast<int>(length), text, more);
-    return gQuoted;
-}
-
-__attribute__((format(printf, 1, 2))) const char* Refusal(const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    vsnprintf(gError, sizeof gError - sizeof REFUSAL_END, format, values);
-    va_end(values);
-    strcat(gError, REFUSAL_END);
-    return gError;
 }
 
 // Whether the text is these letters, in any case: a unit after a value.
@@ -198,11 +143,6 @@ int RateFrom(const char* text) {
 
 } // namespace
 
-const char* RateText(int entry) {
-    snprintf(gRateText, sizeof gRateText, "%u", RATES[entry]);
-    return gRateText;
-}
-
 int RateEntry(uint32_t rate) {
     for (int entry = 0; entry < RATE_COUNT; entry++) {
         if (RATES[entry] == rate) {
@@ -212,7 +152,7 @@ int RateEntry(uint32_t rate) {
     return -1;
 }
 
-int ReadOptions(int count, const char* const* arguments, StartOptions& options) {
+OptionsResult ReadOptions(int count, const char* const* arguments, StartOptions& options) {
     options = {};
     options.silenceLevel = DEFAULT_SILENCE_LEVEL;
     options.silenceSeconds = DEFAULT_SILENCE_SECONDS;
@@ -229,7 +169,7 @@ int ReadOptions(int count, const char* const* arguments, StartOptions& options) 
         const Argument argument = Split(text);
         const OptionName* option = argument.option;
         if (option == nullptr) {
-            Refusal("\"%s\" is not an option of Harkwell.", Quoted(text));
+            Refusal("\"%s\" is not an option of Harkwell.", QuotedArgument(text));
             return OPTIONS_WRONG;
         }
         if (given[option->kind]) {
@@ -240,7 +180,7 @@ int ReadOptions(int count, const char* const* arguments, StartOptions& options) 
         if (option->value == nullptr) {
             if (argument.attached) {
                 Refusal("The option %.*s takes no value: \"%s\".", argument.typedLength, text,
-                        Quoted(text));
+                        QuotedArgument(text));
                 return OPTIONS_WRONG;
             }
             options.start = true;
@@ -264,67 +204,25 @@ int ReadOptions(int count, const char* const* arguments, StartOptions& options) 
             if (!LevelFrom(value, options.silenceLevel)) {
                 Refusal("\"%s\" is not a silence level that Harkwell takes: give it in dBFS, "
                         "from %d to %d, such as -60.",
-                        Quoted(value), LEAST_SILENCE_LEVEL / 10, MOST_SILENCE_LEVEL / 10);
+                        QuotedArgument(value), LEAST_SILENCE_LEVEL / 10, MOST_SILENCE_LEVEL / 10);
                 return OPTIONS_WRONG;
             }
         } else if (option->kind == SILENCE_TIME) {
             if (!TimeFrom(value, options.silenceSeconds)) {
                 Refusal("\"%s\" is not a silence time that Harkwell takes: give whole seconds or "
                         "minutes, such as 90s or 2min, up to %u min; 0 turns the alarm off.",
-                        Quoted(value), MOST_SILENCE_SECONDS / 60);
+                        QuotedArgument(value), MOST_SILENCE_SECONDS / 60);
                 return OPTIONS_WRONG;
             }
         } else {
             const int entry = RateFrom(value);
             if (entry < 0) {
                 Refusal("\"%s\" is not a rate that Harkwell records at: it records at %s Hz.",
-                        Quoted(value), RateList());
+                        QuotedArgument(value), RateList());
                 return OPTIONS_WRONG;
             }
             options.rate = RATES[entry];
         }
     }
     return OPTIONS_OK;
-}
-
-const char* OptionsError() {
-    return gError;
-}
-
-const char* NoDeviceError(const char* device, const char* why) {
-    if (why != nullptr) {
-        return Refusal("The input device \"%s\" cannot be chosen. %s", Quoted(device), why);
-    }
-    return Refusal("The input device \"%s\" is not connected.", Quoted(device));
-}
-
-const char* UsageText() {
-    snprintf(gUsage, sizeof gUsage,
-             "Harkwell records from an input device into a WAV archive. Its options set up the "
-             "window as it opens:\n"
-             "\n"
-             "/device \"Line In (USB Audio)\"\n"
-             "    the input device, by its name in the window's list\n"
-             "/rate 22050\n"
-             "    %s\n"
-             "/file \"D:\\Radio\\archive.wav\"\n"
-             "    the archive file\n"
-             "/start\n"
-             "    records at once, as if Start were pressed, making the archive's folder if it "
-             "is missing; a device named with /device that is not connected yet is waited for\n"
-             "/silence -50\n"
-             "    the silence alarm's level in dBFS, from %d to %d (%d if not given): while both "
-             "channels stay below it for the silence time, the caption says so, the window "
-             "flashes once and the timeline marks it\n"
-             "/silencetime 2min\n"
-             "    the silence time, in seconds (90s) or minutes (2min); %u s if not given, 0 turns "
-             "the alarm off\n"
-             "/?\n"
-             "    shows this text\n"
-             "\n"
-             "An option may also begin with - or --, in capitals or not, and take its value "
-             "after : or =. Put a name with spaces in double quotes.",
-             RateList(), LEAST_SILENCE_LEVEL / 10, MOST_SILENCE_LEVEL / 10,
-             DEFAULT_SILENCE_LEVEL / 10, DEFAULT_SILENCE_SECONDS);
-    return gUsage;
 }

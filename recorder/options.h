@@ -36,13 +36,14 @@ struct StartOptions {
     uint32_t silenceSeconds;
 };
 
-// Results of ReadOptions.
-constexpr int OPTIONS_OK = 0;
-constexpr int OPTIONS_HELP = 1;  // show UsageText and do nothing else
-constexpr int OPTIONS_WRONG = 2; // refused: OptionsError says why
+enum OptionsResult {
+    OPTIONS_OK,
+    OPTIONS_HELP,  // show UsageText and do nothing else
+    OPTIONS_WRONG, // refused: OptionsError says why
+};
 
 // `arguments` are those after the program's name, in UTF-8.
-int ReadOptions(int count, const char* const* arguments, StartOptions& options);
+OptionsResult ReadOptions(int count, const char* const* arguments, StartOptions& options);
 // Why ReadOptions refused the command line; the same words end every refusal.
 const char* OptionsError();
 // A refusal of a device the command line names that is not connected, or,

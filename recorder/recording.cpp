@@ -1,39 +1,20 @@
-#include "recording.h"
+#include "recording_steps.h"
 
 #include <cstring>
 #include <iterator>
 
-namespace {
-
-// Whether the clock has reached `at`, across its wrap.
 bool Reached(uint32_t now, uint32_t at) {
     return static_cast<int32_t>(now - at) >= 0;
 }
 
 void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t beganAt, bool afterStore,
-           const char* backAs = nullptr, uint32_t framesBack = 0) {
+           const char* backAs, uint32_t framesBack) {
     if (decisions.labelCount < static_cast<int>(std::size(decisions.labels))) {
         decisions.labels[decisions.labelCount++] = {kind,   lostMs,     beganAt,
                                                     backAs, afterStore, framesBack};
     }
 }
 
-// Milliseconds of audio, rounded to the nearest, as far as the clock's 32 bits go.
-uint32_t AudioMs(uint64_t frames, uint32_t rate) {
-    const uint64_t ms = (frames * 1000 + rate / 2) / rate;
-    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
-}
-
-bool DryPeriodOpen(const Recording& recording) {
-    for (const bool open : recording.dryAfter) {
-        if (open) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A loss whose length is known, counted and taken as labelled by the caller.
 void CountLoss(Recording& recording, uint32_t lostMs) {
     recording.facts.gaps++;
     recording.facts.lostMs += lostMs;
@@ -42,36 +23,15 @@ void CountLoss(Recording& recording, uint32_t lostMs) {
     recording.labelledMs = recording.facts.lostMs;
 }
 
-// Audio stopped when the last block filled: the device is closed and opened
-// again, by its name, until it delivers. The stall it began as is part of
-// the loss.
-void MarkLost(Recording& recording, uint32_t now, Decisions& decisions) {
-    if (recording.phase != PHASE_RUNNING) {
-        return;
-    }
-    recording.phase = PHASE_LOST;
-    recording.lostSince = recording.filledAt;
-    recording.nextTry = now;
-    recording.facts.stalled = false;
-    recording.facts.inputLost = true;
-    recording.facts.inputLostSeconds = (now - recording.lostSince) / 1000;
-    decisions.flash = true;
-    decisions.pauseArchive = true;
-}
+namespace {
 
-// The device opened again delivers: the audio was lost from the last block
-// before the loss until it opened. Nothing is lost while an awaited device
-// is waited for, since nothing was being recorded.
-void EndLoss(Recording& recording, Decisions& decisions) {
-    if (recording.phase == PHASE_LOST) {
-        const uint32_t lost = recording.openedAt - recording.lostSince;
-        CountLoss(recording, lost);
-        Label(decisions, LABEL_LOST_DEVICE, lost, recording.lostSince, false,
-              recording.backAs[0] != '\0' ? recording.backAs : nullptr);
+bool DryPeriodOpen(const Recording& recording) {
+    for (const bool open : recording.dryAfter) {
+        if (open) {
+            return true;
+        }
     }
-    recording.phase = PHASE_RUNNING;
-    recording.facts.inputLost = false;
-    recording.facts.awaitedDevice = nullptr;
+    return false;
 }
 
 // Buffer n has just gone back to a device that had none: the ring ran dry
@@ -189,127 +149,6 @@ void Requeued(Recording& recording, const RecordingEvent& event, Decisions& deci
     }
 }
 
-void Watch(Recording& recording, uint32_t now, Decisions& decisions) {
-    const uint32_t quiet = now - recording.handledAt;
-    if (recording.phase == PHASE_RUNNING) {
-        if (recording.deviceOpen && quiet >= recording.lossMs) {
-            MarkLost(recording, now, decisions);
-        } else if (quiet >= recording.stallMs) {
-            decisions.flash = !recording.facts.stalled;
-            recording.facts.stalled = true;
-            recording.facts.stalledSeconds = quiet / 1000;
-            return;
-        } else {
-            return;
-        }
-    }
-    if (recording.phase == PHASE_LOST) {
-        recording.facts.inputLostSeconds = (now - recording.lostSince) / 1000;
-    }
-    if (recording.openPending) {
-        return;
-    }
-    // A device opened again is given as long to deliver as a running one.
-    const bool due =
-        recording.openedAt != 0 ? quiet >= recording.lossMs : Reached(now, recording.nextTry);
-    if (!due) {
-        return;
-    }
-    recording.openedAt = 0;
-    if (recording.deviceOpen || recording.deviceHeld) {
-        recording.openPending = true;
-        decisions.closeDevice = true;
-    } else {
-        decisions.openDevice = true;
-    }
-}
-
-void Opened(Recording& recording, const RecordingEvent& event) {
-    if (event.open != OPEN_STARTED) {
-        recording.nextTry = event.now + REOPEN_INTERVAL_MS;
-        return;
-    }
-    recording.deviceOpen = true;
-    recording.atDevice = BUFFER_COUNT;
-    memset(recording.dryAfter, 0, sizeof recording.dryAfter);
-    // Never 0, which means closed.
-    recording.openedAt = event.now != 0 ? event.now : 1;
-    recording.handledAt = event.now;
-    if (event.renamedTo != nullptr) {
-        strncpy(recording.backAs, event.renamedTo, sizeof recording.backAs - 1);
-        strncpy(recording.device, event.renamedTo, sizeof recording.device - 1);
-    }
-}
-
-void Closed(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
-    recording.deviceOpen = false;
-    recording.atDevice = 0;
-    recording.deviceHeld = event.close == CLOSE_REFUSED;
-    if (recording.deviceHeld) {
-        // Tried again, and nothing opened meanwhile.
-        recording.openPending = false;
-        recording.nextTry = event.now + REOPEN_INTERVAL_MS;
-    } else if (recording.openPending) {
-        recording.openPending = false;
-        decisions.openDevice = true;
-    }
-}
-
-void DiskNews(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
-    CaptionFacts& facts = recording.facts;
-    facts.diskSlow = event.waitingMs > DISK_SLOW_MS;
-    facts.waitingSeconds = event.waitingMs / 1000;
-    facts.diskLow = false;
-    if (event.known) {
-        facts.diskMinutes = MinutesOfRecordingLeft(event.freeBytes, recording.rate);
-        facts.diskLow = facts.diskMinutes < DISK_LOW_MINUTES;
-    }
-    const bool flash = facts.diskLow && facts.diskMinutes < DISK_FLASH_MINUTES;
-    decisions.flash = decisions.flash || (flash && !recording.diskFlashed);
-    // Space freed, so that running low again is flashed again.
-    recording.diskFlashed = flash;
-}
-
-// Silence is judged on the audio stored, block by block: a block is quiet
-// when both channels' peaks are below the least peak heard. The alarm rises
-// once the quiet blocks since the last one heard hold the time set, labelled
-// where the first of them began, and ends at the next block heard, labelled
-// where it begins. Audio lost to a gap or a lost device brings no sound: it
-// neither ends a silence nor adds to it.
-void Stored(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
-    // A block fills in its own time, after the one before it was stored.
-    const uint32_t spanMs = AudioMs(event.frames, recording.rate);
-    const uint32_t began =
-        Reached(event.now - spanMs, recording.storedAt) ? event.now - spanMs : recording.storedAt;
-    recording.storedAt = event.now;
-    if (recording.silenceFrames == 0) {
-        return;
-    }
-    CaptionFacts& facts = recording.facts;
-    if (event.leftPeak >= recording.heardFrom || event.rightPeak >= recording.heardFrom) {
-        if (facts.silent) {
-            Label(decisions, LABEL_SOUND, AudioMs(recording.quietFrames, recording.rate), began,
-                  true, nullptr, event.frames);
-        }
-        facts.silent = false;
-        recording.quietFrames = 0;
-        return;
-    }
-    if (recording.quietFrames == 0) {
-        recording.quietSince = began;
-    }
-    recording.quietFrames += event.frames;
-    const uint64_t seconds = recording.quietFrames / recording.rate;
-    facts.silentSeconds = seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
-    if (!facts.silent && recording.quietFrames >= recording.silenceFrames) {
-        facts.silent = true;
-        decisions.flash = true;
-        // The time set is at most a day, so the silence is within 32 bits of frames.
-        Label(decisions, LABEL_SILENCE, 0, recording.quietSince, true, nullptr,
-              static_cast<uint32_t>(recording.quietFrames));
-    }
-}
-
 } // namespace
 
 void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
@@ -353,19 +192,19 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
         Requeued(recording, event, decisions);
         break;
     case EVENT_TICK:
-        Watch(recording, event.now, decisions);
+        WatchDevice(recording, event.now, decisions);
         break;
     case EVENT_OPENED:
-        Opened(recording, event);
+        DeviceOpened(recording, event);
         break;
     case EVENT_CLOSED:
-        Closed(recording, event, decisions);
+        DeviceClosed(recording, event, decisions);
         break;
     case EVENT_DISK:
-        DiskNews(recording, event, decisions);
+        JudgeDisk(recording, event, decisions);
         break;
     case EVENT_STORED:
-        Stored(recording, event, decisions);
+        JudgeStored(recording, event, decisions);
         break;
     }
 }
