@@ -1,10 +1,9 @@
 // The archive file on the real Windows file interfaces (under Wine). Each file
 // worth reading back is listed beside it in a .expect file, which an outside
 // WAV reader checks once these tests are done.
-#include "archive/archive.h"
-#include "archive/timeline.h"
+#include "archive_fixture.h"
 
-#include "test_files.h"
+#include "archive/timeline.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,65 +11,6 @@
 #include <cstring>
 
 namespace {
-
-StereoBlock gBlock;
-
-// As the writer stores audio when it keeps up: written, then claimed.
-ArchiveResult Append(const StereoBlock& block, uint32_t frames) {
-    const ArchiveResult written = WriteFrames(block, frames);
-    if (written != ARCHIVE_OK && written != ARCHIVE_NEXT_FILE) {
-        return written;
-    }
-    const ArchiveResult claimed = ClaimWritten();
-    return claimed != ARCHIVE_OK ? claimed : written;
-}
-
-// Block n holds frames (n, -n), so each block is recognisable in the file.
-const StereoBlock& NumberedBlock(int16_t n) {
-    for (StereoFrame& frame : gBlock.frames) {
-        frame = {n, static_cast<int16_t>(-n)};
-    }
-    return gBlock;
-}
-
-void Record(const std::string& path, uint32_t rate, int16_t first, int16_t count) {
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), rate, foundRate), ARCHIVE_OK);
-    for (int16_t n = first; n < first + count; n++) {
-        ASSERT_EQ(Append(NumberedBlock(n), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    }
-}
-
-// The header describes exactly the file, and holds blocks first, first + 1, ...
-void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks, int16_t first = 1) {
-    const std::vector<unsigned char> bytes = ReadAll(path);
-    const uint32_t length = 44 + blocks * BLOCK;
-    ASSERT_EQ(bytes.size(), length);
-    const WavHeader header = HeaderOf(path);
-    EXPECT_EQ(header.riffSize, length - 8);
-    EXPECT_EQ(header.dataSize, length - 44);
-    EXPECT_EQ(header.sampleRate, rate);
-    EXPECT_EQ(header.byteRate, rate * 4);
-    EXPECT_EQ(header.blockAlign, 4);
-    EXPECT_EQ(header.channels, 2);
-    EXPECT_EQ(header.bitsPerSample, 16);
-    EXPECT_EQ(CheckWavHeader(header, rate), ARCHIVE_OK);
-    for (int16_t i = 0; i < blocks; i++) {
-        const uint32_t at = 44 + i * BLOCK;
-        StereoFrame start, end;
-        memcpy(&start, &bytes[at], 4);
-        memcpy(&end, &bytes[at + BLOCK - 4], 4);
-        EXPECT_EQ(start.left, first + i);
-        EXPECT_EQ(end.right, -(first + i));
-    }
-}
-
-class ArchiveTest : public testing::Test {
-  protected:
-    void TearDown() override {
-        FinaliseArchive();
-    }
-};
 
 class ArchiveRates : public ArchiveTest, public testing::WithParamInterface<uint32_t> {};
 
@@ -335,156 +275,6 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
         }
         EXPECT_NE(lines[0].text.find(", 44100 Hz, Line In"), std::string::npos) << lines[0].text;
     }
-}
-
-// F: is a small drive that the test run mounts; a block that does not fit is
-// reported, and the file is cut back to its last whole block.
-TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
-    if (GetFileAttributesA("F:\\") == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "no small drive F: (mounting a tmpfs needs root)";
-    }
-    const std::string path = "F:\\full.wav";
-    DeleteFileA(path.c_str());
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 11025, foundRate), ARCHIVE_OK);
-    ArchiveResult status = ARCHIVE_OK;
-    int16_t blocks = 0;
-    while (status == ARCHIVE_OK && blocks < 100) {
-        status = Append(NumberedBlock(static_cast<int16_t>(blocks + 1)), FRAMES_PER_BLOCK);
-        blocks += status == ARCHIVE_OK;
-    }
-    EXPECT_EQ(status, ARCHIVE_WRITE_FAILED);
-    // Told as a full disk, not as some other failure.
-    EXPECT_EQ(ArchiveWriteError(), static_cast<uint32_t>(ERROR_DISK_FULL));
-    EXPECT_GT(blocks, 0);
-    EXPECT_EQ(ArchivePosition(), 44 + blocks * BLOCK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    ExpectArchive(path, 11025, blocks);
-
-    // Kept for the outside reader in the test directory; the drive is freed.
-    const std::string copy = TestPath("full.wav");
-    ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
-    DeleteFileA(path.c_str());
-    ExpectReadBack(copy, 11025, blocks * 32768);
-}
-
-class FullArchives : public ArchiveTest, public testing::WithParamInterface<const char*> {};
-
-// Sizes never wrap: a block that would take the file past 4294967295 bytes
-// goes whole into the next file of the sequence, passing over a file that is
-// not an archive; the full file keeps a true header. The files are sparse.
-// Names outside ASCII go on the same way.
-TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
-    const std::string stem = GetParam();
-    const std::string path = TestPath(stem + ".wav");
-    const std::string foreign = TestPath(stem + "-2.wav");
-    const std::string next = TestPath(stem + "-3.wav");
-    const uint32_t length = 4294836220u; // the last whole frame with room for one block
-    MakeSparseArchive(path, 8000, length);
-    const std::string notes = "not an archive\r\n";
-    WriteAll(foreign, {notes.begin(), notes.end()});
-
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(ArchivePosition(), length + BLOCK);
-    EXPECT_EQ(Append(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_NEXT_FILE);
-    EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(Append(NumberedBlock(3), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
-
-    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
-    EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
-    EXPECT_EQ(HeaderOf(path).riffSize, length + BLOCK - 8);
-    EXPECT_EQ(ReadAll(foreign), std::vector<unsigned char>(notes.begin(), notes.end()));
-
-    // Back onto the full file: straight on into the one with room.
-    ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
-    EXPECT_EQ(ArchivePath(), next);
-    EXPECT_EQ(Append(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    ExpectArchive(next, 8000, 3, 2);
-    ExpectReadBack(next, 8000, 3 * 32768);
-    DeleteFileW(Wide(path).c_str());
-}
-
-// The test names stay plain ASCII: each case is named by its script.
-std::string ScriptOf(const testing::TestParamInfo<const char*>& param) {
-    const char* scripts[] = {"Ascii", "Polish", "Cyrillic", "Chinese", "Emoji"};
-    return scripts[param.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(Archive, FullArchives,
-                         testing::Values("huge", "Nocne nagranie łąki", "Ночной эфир", "夜间录音",
-                                         "Night 🎙"),
-                         ScriptOf);
-
-// When no next file can be made (here its name would be too long), the full
-// file stays as it is and the block is refused.
-TEST_F(ArchiveTest, FullArchiveWithNoPossibleNextFile) {
-    const std::string folder = ProgramFolder() + "test-files\\";
-    const std::string path =
-        TestPath(std::string(PATH_UNITS - 2 - 4 - folder.size(), 'n') + ".wav");
-    const uint32_t length = 4294836220u;
-    MakeSparseArchive(path, 8000, length + BLOCK);
-
-    uint32_t foundRate = 0;
-    EXPECT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_FULL);
-    EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
-    DeleteFileA(path.c_str());
-}
-
-// A path longer than Windows allows is refused whole: nothing is opened or
-// made under any shorter name.
-TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
-    const std::string folder = ProgramFolder() + "test-files\\";
-    const std::string path = folder + std::string(PATH_UNITS - 1 - folder.size() - 4, 'n') + ".wav";
-    ASSERT_EQ(Utf16Length(path.c_str()), PATH_UNITS - 1);
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    DeleteFileW(Wide(path).c_str());
-
-    const std::string longer = folder + std::string(PATH_UNITS - folder.size() - 4, 'n') + ".wav";
-    EXPECT_EQ(OpenArchive(longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
-    EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    for (size_t cut = folder.size() + 1; cut <= longer.size(); cut++) {
-        EXPECT_EQ(GetFileAttributesW(Wide(longer.substr(0, cut)).c_str()), INVALID_FILE_ATTRIBUTES);
-    }
-}
-
-// A missing folder is named, down to the level the file goes in; anything
-// else in the way is left for the file's own refusal.
-TEST_F(ArchiveTest, MissingFolderIsNamed) {
-    const std::string base = ProgramFolder() + "test-files\\";
-    const std::string notes = TestPath("Notatki.txt");
-    WriteAll(notes, {'x'});
-    const std::string deep = base + "Архив\\2026\\łąka 文\\";
-    struct {
-        std::string path;
-        uint32_t missing; // the folder named, as a length of the path
-    } cases[] = {
-        {deep + "эфир.wav", static_cast<uint32_t>(deep.size() - 1)},
-        {base + "эфир.wav", 0},                               // there already
-        {notes + "\\sub\\x.wav", 0},                          // a file in the way
-        {"q:\\no drive\\x.wav", 0},                           // no such drive
-        {base + std::string(PATH_UNITS, 'n') + "\\x.wav", 0}, // too long
-        {"эфир.wav", 0},                                      // the current folder
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(MissingFolderLength(c.path.c_str()), c.missing) << c.path;
-    }
-    ASSERT_EQ(MakeArchiveFolder((deep + "эфир.wav").c_str()), 0u);
-    EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    ExpectArchive(deep + "эфир.wav", 44100, 1);
-    ExpectReadBack(deep + "эфир.wav", 44100, 32768);
 }
 
 } // namespace
