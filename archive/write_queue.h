@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // Slots of a block each: 96 blocks hold 71 s at 44100 Hz (a minute's stall
-// and the margin the issue asks), 6.5 minutes at 8000 Hz, in 12 MiB.
+// with a margin), 6.5 minutes at 8000 Hz, in 12 MiB.
 constexpr uint32_t QUEUE_BLOCKS = 96;
 // Labels come a few a minute at the most.
 constexpr uint32_t QUEUE_LABELS = 32;

@@ -35,12 +35,6 @@ HANDLE gWriterIdle;
 uint64_t gFileStream;
 uint32_t gFileBase;
 
-uint32_t MsOf(uint64_t bytes) {
-    return gWriterRate == 0
-               ? 0
-               : static_cast<uint32_t>(bytes * 1000 / (uint64_t{gWriterRate} * FRAME_BYTES));
-}
-
 // Writes the labels whose audio is on the disk, where that audio is.
 void WriteDueLabels() {
     QueuedLabel label;
@@ -80,7 +74,7 @@ void Fail(ArchiveResult result) {
         gNews.failure = result;
         gNews.error = ArchiveWriteError();
     }
-    gNews.unwrittenMs += MsOf(gQueue.queued - gQueue.written);
+    gNews.unwrittenMs += WaitingMs(gQueue, gWriterRate);
     uint32_t first = 0;
     ReleaseSlots(gQueue, WaitingSlots(gQueue, first));
     gQueue.labelCount = 0;
@@ -265,7 +259,7 @@ void ReadWriter(WriterNews& news) {
     news = gNews;
     const uint64_t waiting = gQueue.queued - gQueue.written;
     news.length = gNews.length + static_cast<uint32_t>(waiting);
-    news.waitingMs = MsOf(waiting);
+    news.waitingMs = WaitingMs(gQueue, gWriterRate);
     LeaveCriticalSection(&gWriterLock);
 }
 
