@@ -21,17 +21,19 @@ constexpr int32_t TENTHS_OF_PEAK_1 = 903;
 
 using LeastPeaks = std::array<int32_t, TENTHS_OF_PEAK_1 + 1>;
 
-constexpr LeastPeaks WorkOutLeastPeaks() {
+// For each n, ceil(32768 * 10^(-(n + offset) / 200)): the least peak whose
+// level is no lower than n + offset tenths of a dB below full scale.
+constexpr LeastPeaks WorkOutLeastPeaks(double offset) {
     LeastPeaks least = {};
     for (int32_t tenths = 0; tenths <= TENTHS_OF_PEAK_1; tenths++) {
-        const double bound = 32768.0 * std::pow(10.0, -(tenths + 0.5) / 200.0);
+        const double bound = 32768.0 * std::pow(10.0, -(tenths + offset) / 200.0);
         const int32_t whole = static_cast<int32_t>(bound);
         least[tenths] = whole < bound ? whole + 1 : whole;
     }
     return least;
 }
 
-constexpr LeastPeaks LEAST_PEAK = WorkOutLeastPeaks();
+constexpr LeastPeaks LEAST_PEAK = WorkOutLeastPeaks(0.5);
 static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
               LEAST_PEAK[TENTHS_OF_PEAK_1] == 1);
 
@@ -39,17 +41,7 @@ static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
 // or above n tenths of a dB below full scale, ceil(32768 * 10^(-n / 200)),
 // worked out by the compiler in the same way. Only n = 0 gives a whole
 // number, so no peak lies on a level but full scale.
-constexpr LeastPeaks WorkOutHeardFrom() {
-    LeastPeaks heard = {};
-    for (int32_t tenths = 0; tenths <= TENTHS_OF_PEAK_1; tenths++) {
-        const double bound = 32768.0 * std::pow(10.0, -tenths / 200.0);
-        const int32_t whole = static_cast<int32_t>(bound);
-        heard[tenths] = whole < bound ? whole + 1 : whole;
-    }
-    return heard;
-}
-
-constexpr LeastPeaks HEARD_FROM = WorkOutHeardFrom();
+constexpr LeastPeaks HEARD_FROM = WorkOutLeastPeaks(0);
 static_assert(HEARD_FROM[0] == 32768 && HEARD_FROM[600] == 33 && HEARD_FROM[900] == 2);
 
 // A silence's length as the caption tells it: seconds under a minute,
