@@ -14,8 +14,6 @@ Recording gRecording;
 DeviceChoice gFlowDevice;
 // The rate of the recording under way.
 uint32_t gFlowRate;
-// The writer's news, for the recording's decisions on the disk.
-WriterNews gFlowNews;
 
 RecordingEvent EventOf(EventKind kind) {
     RecordingEvent event = {};
@@ -66,11 +64,12 @@ void OpenDevice(HWND window) {
 // The writer's news: the disk's free space as it last asked, and the audio
 // waiting for it. The window never asks the disk itself while recording.
 void CheckDisk(HWND window) {
-    ReadWriter(gFlowNews);
+    WriterNews news;
+    ReadWriter(news);
     RecordingEvent disk = EventOf(EVENT_DISK);
-    disk.known = gFlowNews.freeKnown;
-    disk.freeBytes = gFlowNews.freeBytes;
-    disk.waitingMs = gFlowNews.waitingMs;
+    disk.known = news.freeKnown;
+    disk.freeBytes = news.freeBytes;
+    disk.waitingMs = news.waitingMs;
     Flow(window, disk);
     ShowSeam(window);
 }

@@ -14,16 +14,15 @@ DcTracker gLeftTracker;
 DcTracker gRightTracker;
 // Each channel's worst clipping in one block since the program started.
 ClipMaxima gClipMaxima;
-// The writer's news as the window last read it.
-WriterNews gStoreNews;
 // The seams the file field has shown.
 uint32_t gShownSeams;
 
 } // namespace
 
 StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
-    ReadWriter(gStoreNews);
-    ShowItemText(window, ID_ELAPSED, FormatElapsed(gStoreNews.length, rate));
+    WriterNews news;
+    ReadWriter(news);
+    ShowItemText(window, ID_ELAPSED, FormatElapsed(news.length, rate));
     const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
     ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
     ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
@@ -36,10 +35,11 @@ StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) 
 }
 
 void ShowSeam(HWND window) {
-    ReadWriter(gStoreNews);
+    WriterNews news;
+    ReadWriter(news);
     // Stop and the next Start go on in the file being written.
-    if (gStoreNews.seams != gShownSeams) {
-        gShownSeams = gStoreNews.seams;
-        ShowItemText(window, ID_FILE_NAME, gStoreNews.path);
+    if (news.seams != gShownSeams) {
+        gShownSeams = news.seams;
+        ShowItemText(window, ID_FILE_NAME, news.path);
     }
 }
