@@ -15,6 +15,23 @@ std::string Text(const char* text) {
     return text ? text : "(none)";
 }
 
+// A command line, and the refusal it gets.
+struct RefusedLine {
+    std::vector<const char*> arguments;
+    std::string error;
+};
+
+template <size_t N>
+void ExpectRefused(const RefusedLine (&cases)[N]) {
+    for (const RefusedLine& c : cases) {
+        StartOptions options;
+        EXPECT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
+                  OPTIONS_WRONG)
+            << c.error;
+        EXPECT_EQ(OptionsError(), c.error + END);
+    }
+}
+
 TEST(ReadOptions, CommandLinesAndWhatTheyAskFor) {
     struct {
         std::vector<const char*> arguments;
@@ -106,10 +123,7 @@ TEST(ReadOptions, HelpIsAnsweredWhateverElseIsGiven) {
 }
 
 TEST(ReadOptions, RefusalsNameWhatIsWrong) {
-    struct {
-        std::vector<const char*> arguments;
-        std::string error;
-    } cases[] = {
+    const RefusedLine cases[] = {
         {{"/bogus"}, "\"/bogus\" is not an option of Harkwell."},
         {{"/start", "c:\\archive\\output.wav"},
          "\"c:\\archive\\output.wav\" is not an option of Harkwell."},
@@ -133,13 +147,7 @@ TEST(ReadOptions, RefusalsNameWhatIsWrong) {
         {{"/silence", "/start"}, "The option /silence needs a level in dBFS after it."},
         {{"/silencetime"}, "The option /silencetime needs a time after it."},
     };
-    for (const auto& c : cases) {
-        StartOptions options;
-        EXPECT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
-                  OPTIONS_WRONG)
-            << c.error;
-        EXPECT_EQ(OptionsError(), c.error + END);
-    }
+    ExpectRefused(cases);
 }
 
 // A level or time out of range, or not a level or time at all, is refused
@@ -150,10 +158,7 @@ TEST(ReadOptions, SilenceRefusalsSayWhatIsTaken) {
     const std::string time = "\" is not a silence time that Harkwell takes: give whole seconds "
                              "or minutes, such as 90s or 2min, up to 1440 min; 0 turns the alarm "
                              "off.";
-    struct {
-        std::vector<const char*> arguments;
-        std::string error;
-    } cases[] = {
+    const RefusedLine cases[] = {
         // Below full scale, and above the conditioner's own least peak.
         {{"/silence", "60"}, "\"60" + level},
         {{"/silence", "-90.1"}, "\"-90.1" + level},
@@ -173,13 +178,7 @@ TEST(ReadOptions, SilenceRefusalsSayWhatIsTaken) {
         {{"/silencetime", "1441min"}, "\"1441min" + time},
         {{"/silencetime", "99999999999999s"}, "\"99999999999999s" + time},
     };
-    for (const auto& c : cases) {
-        StartOptions options;
-        EXPECT_EQ(ReadOptions(static_cast<int>(c.arguments.size()), c.arguments.data(), options),
-                  OPTIONS_WRONG)
-            << c.error;
-        EXPECT_EQ(OptionsError(), c.error + END);
-    }
+    ExpectRefused(cases);
 }
 
 // A very long argument is quoted in part, cut between two characters.
