@@ -11,6 +11,8 @@ namespace {
 // holds nothing but foreign files of the same names.
 constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 
+// The open archive's header, as it is written to the file.
+WavHeader gWavHeader;
 // The archive file open for writing, or none.
 HANDLE gArchiveFile = INVALID_HANDLE_VALUE;
 // The file being written, or the last one.
@@ -70,7 +72,7 @@ bool Flush() {
 // next block's audio or at the end: a header on the disk never claims audio
 // that is not.
 bool WriteHeader(uint32_t length) {
-    StampWavHeader(gWavHeader.sampleRate, length);
+    StampWavHeader(gWavHeader, gWavHeader.sampleRate, length);
     if (!WriteAt(0, &gWavHeader, WAV_HEADER_SIZE)) {
         return false;
     }
@@ -140,7 +142,7 @@ ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
         status = ARCHIVE_CANNOT_OPEN;
     } else if (size.QuadPart == 0) {
         // A new archive has its header before any audio.
-        InitWavHeader();
+        InitWavHeader(gWavHeader);
         gWavHeader.sampleRate = rate;
         gArchiveLength = WAV_HEADER_SIZE;
         gFlushedClaim = 0;

@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "wav_header.h"
 
 #include <cstdio>
 #include <cstring>

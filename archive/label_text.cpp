@@ -1,7 +1,7 @@
 // The lines of the timeline. Portable: no platform header.
-#include "timeline.h"
+#include "label_text.h"
 
-#include "archive.h"
+#include "wav_header.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,30 +1,27 @@
-#include "archive.h"
+#include "wav_header.h"
 
 #include <cstring>
 
-// The open archive's header, as it is written to the file.
-WavHeader gWavHeader;
-
-void InitWavHeader() {
-    memcpy(gWavHeader.riffTag, "RIFF", 4);
-    memcpy(gWavHeader.waveTag, "WAVE", 4);
-    memcpy(gWavHeader.formatTag, "fmt ", 4);
-    gWavHeader.formatSize = 16;
-    gWavHeader.formatCode = 1;
-    gWavHeader.channels = 2;
-    gWavHeader.sampleRate = 44100;
-    gWavHeader.byteRate = 44100 * FRAME_BYTES;
-    gWavHeader.blockAlign = 4;
-    gWavHeader.bitsPerSample = 16;
-    memcpy(gWavHeader.dataTag, "data", 4);
+void InitWavHeader(WavHeader& header) {
+    memcpy(header.riffTag, "RIFF", 4);
+    memcpy(header.waveTag, "WAVE", 4);
+    memcpy(header.formatTag, "fmt ", 4);
+    header.formatSize = 16;
+    header.formatCode = 1;
+    header.channels = 2;
+    header.sampleRate = 44100;
+    header.byteRate = 44100 * FRAME_BYTES;
+    header.blockAlign = 4;
+    header.bitsPerSample = 16;
+    memcpy(header.dataTag, "data", 4);
 }
 
-void StampWavHeader(uint32_t rate, uint32_t fileLength) {
-    gWavHeader.channels = 2;
-    gWavHeader.sampleRate = rate;
-    gWavHeader.byteRate = rate * FRAME_BYTES;
-    gWavHeader.dataSize = fileLength - WAV_HEADER_SIZE;
-    gWavHeader.riffSize = fileLength - 8;
+void StampWavHeader(WavHeader& header, uint32_t rate, uint32_t fileLength) {
+    header.channels = 2;
+    header.sampleRate = rate;
+    header.byteRate = rate * FRAME_BYTES;
+    header.dataSize = fileLength - WAV_HEADER_SIZE;
+    header.riffSize = fileLength - 8;
 }
 
 ArchiveResult CheckWavHeader(const WavHeader& found, uint32_t rate) {

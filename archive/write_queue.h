@@ -5,7 +5,7 @@
 // only. Portable: no platform header.
 #pragma once
 
-#include "timeline.h"
+#include "label_text.h"
 
 #include <cstdint>
 

@@ -24,8 +24,15 @@ WAVEHDR gHeader[RING_SIZE];
 int gQueued[RING_SIZE];
 // How many gQueued holds.
 int gQueuedCount;
-// Where the window's block-ready messages are dropped when the device closes.
+// The window told of each buffer handed back, where its messages waiting
+// are dropped when the device closes. This room keeps a window of the room
+// above it, not a function to call: a posted message reaches the window
+// through any message loop, a message box's modal loop among them, so that
+// blocks keep arriving while a question is up.
 HWND gNotified;
+// The message it is told with, its caller's; set before the device opens,
+// and only read on the driver's thread.
+UINT gBlockMessage;
 
 // On the driver's thread: it only posts, to the window the device was opened
 // for, so nothing here needs a lock. Every buffer is posted, full or not; the
@@ -34,7 +41,7 @@ void CALLBACK CaptureCallback(HWAVEIN, UINT message, DWORD_PTR window, DWORD_PTR
                               DWORD_PTR) {
     if (message == WIM_DATA) {
         const WAVEHDR* header = reinterpret_cast<const WAVEHDR*>(param1);
-        PostMessageA(reinterpret_cast<HWND>(window), WM_USER, BLOCK_READY_MARK,
+        PostMessageA(reinterpret_cast<HWND>(window), gBlockMessage, 0,
                      static_cast<LPARAM>(header->dwUser));
     }
 }
@@ -86,8 +93,8 @@ void ReadDeviceNames(DeviceList& list) {
     }
 }
 
-OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lost,
-                       const char*& renamedTo) {
+OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT blockMessage,
+                       bool lost, const char*& renamedTo) {
     static DeviceList devices;
     renamedTo = nullptr;
     // The buffers of a handle that would not close may still be filled.
@@ -111,6 +118,7 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lo
     memset(gHeader, 0, sizeof gHeader);
     gQueuedCount = 0;
     gNotified = window;
+    gBlockMessage = blockMessage;
     const MMRESULT opened = waveInOpen(&gWaveIn, static_cast<UINT>(position), &gFormat,
                                        reinterpret_cast<DWORD_PTR>(CaptureCallback),
                                        reinterpret_cast<DWORD_PTR>(window), CALLBACK_FUNCTION);
@@ -207,7 +215,8 @@ CloseResult CloseCapture() {
         gQueuedCount = 0;
     }
     MSG stale;
-    while (gNotified != nullptr && PeekMessageA(&stale, gNotified, WM_USER, WM_USER, PM_REMOVE)) {
+    while (gNotified != nullptr &&
+           PeekMessageA(&stale, gNotified, gBlockMessage, gBlockMessage, PM_REMOVE)) {
     }
     return CLOSE_DONE;
 }

@@ -1,6 +1,6 @@
 // The capture ring: four buffers cycling between a wave input device and the
-// window, which is told of each buffer the device hands back by a block-ready
-// message. A thin layer over WinMM: what each buffer means, and when a
+// window, which is told of each buffer the device hands back by a message of
+// its choosing. A thin layer over WinMM: what each buffer means, and when a
 // device is given up or opened again, the recording decides.
 #pragma once
 
@@ -9,9 +9,6 @@
 
 #include <windows.h>
 
-// wParam of the block-ready message (WM_USER); its lParam is the buffer tag.
-constexpr WPARAM BLOCK_READY_MARK = 0x00730073;
-
 // Where TakeBuffer copies a buffer, to be conditioned and stored.
 extern StereoBlock gWorkBlock;
 
@@ -19,13 +16,12 @@ extern StereoBlock gWorkBlock;
 void ReadDeviceNames(DeviceList& list);
 
 // Opens the chosen device, wherever it now stands in WinMM's numbering, at
-// `rate`, with four buffers queued and running; their block-ready messages
-// go to `window`. A device opened again after a loss (`lost`) is found as
-// FindLostDevice finds it; `renamedTo` then names it if it came back under
-// another name, which it keeps. On anything but OPEN_STARTED nothing is
-// left open.
-OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, bool lost,
-                       const char*& renamedTo);
+// `rate`, with four buffers queued and running; each buffer handed back is
+// posted to `window` as `blockMessage`, its lParam the buffer's tag. A device opened again after a
+// loss (`lost`) is found as FindLostDevice finds it; `renamedTo` then names it if it came back
+// under another name, which it keeps. On anything but OPEN_STARTED nothing is left open.
+OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT blockMessage,
+                       bool lost, const char*& renamedTo);
 // Copies the buffer of `tag`, handed back by the device, into the work
 // block: false for a message that names no buffer handed back.
 bool TakeBuffer(LPARAM tag, uint32_t& bytes);

@@ -1,6 +1,6 @@
 #include "device_names.h"
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 
 #include <cstdio>
 #include <cstring>

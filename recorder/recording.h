@@ -5,7 +5,8 @@
 // carry out the decisions. Portable: no platform header.
 #pragma once
 
-#include "archive/timeline.h"
+#include "archive/label_text.h"
+#include "caption.h"
 #include "capture/device_names.h"
 #include "signal/signal.h"
 
@@ -41,7 +42,7 @@ enum EventKind {
     EVENT_CLOSED,   // a close's result (`close`)
     EVENT_DISK,     // the writer's news: the archive disk's free bytes, if they could be
                     // asked (`known`), and the audio waiting for it (`waitingMs`)
-    EVENT_STORED,   // `frames` were stored, with each channel's peak in them
+    EVENT_STORED,   // `frames` were stored (or `dropped`), with each channel's peak in them
 };
 
 struct RecordingEvent {
@@ -61,6 +62,7 @@ struct RecordingEvent {
     uint64_t freeBytes;
     uint32_t waitingMs;
     uint32_t frames;
+    bool dropped; // the frames found no room waiting for the disk: they are lost
     int32_t leftPeak;
     int32_t rightPeak;
 };

@@ -31,15 +31,16 @@ void JudgeDisk(Recording& recording, const RecordingEvent& event, Decisions& dec
 // when both channels' peaks are below the least peak heard. The alarm rises
 // once the quiet blocks since the last one heard hold the time set, labelled
 // where the first of them began, and ends at the next block heard, labelled
-// where it begins. Audio lost to a gap or a lost device brings no sound: it
-// neither ends a silence nor adds to it.
+// where it begins. Audio lost to a gap, a lost device or a full queue brings
+// no sound: it neither ends a silence nor adds to it, and a silence's labels
+// count only the audio stored.
 void JudgeStored(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
     // A block fills in its own time, after the one before it was stored.
     const uint32_t spanMs = AudioMs(event.frames, recording.rate);
     const uint32_t began =
         Reached(event.now - spanMs, recording.storedAt) ? event.now - spanMs : recording.storedAt;
     recording.storedAt = event.now;
-    if (recording.silenceFrames == 0) {
+    if (recording.silenceFrames == 0 || event.dropped) {
         return;
     }
     CaptionFacts& facts = recording.facts;

@@ -5,7 +5,7 @@
 // not have written is ignored, never trusted. Portable: no platform header.
 #pragma once
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 #include "capture/device_names.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Portable: no platform header.
 #pragma once
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 
 #include <cstdint>
 

@@ -44,21 +44,6 @@ static_assert(LEAST_PEAK[0] == 32580 && LEAST_PEAK[TENTHS_OF_PEAK_1 - 1] == 2 &&
 constexpr LeastPeaks HEARD_FROM = WorkOutLeastPeaks(0);
 static_assert(HEARD_FROM[0] == 32768 && HEARD_FROM[600] == 33 && HEARD_FROM[900] == 2);
 
-// A silence's length as the caption tells it: seconds under a minute,
-// minutes under an hour, then hours and minutes.
-void FormatSilence(char* text, size_t size, uint32_t seconds) {
-    const uint32_t minutes = seconds / 60;
-    if (seconds < 60) {
-        snprintf(text, size, "silent for %u s", seconds);
-    } else if (minutes < 60) {
-        snprintf(text, size, "silent for %u min", minutes);
-    } else if (minutes % 60 == 0) {
-        snprintf(text, size, "silent for %u h", minutes / 60);
-    } else {
-        snprintf(text, size, "silent for %u h %u min", minutes / 60, minutes % 60);
-    }
-}
-
 } // namespace
 
 const char* FormatLevel(const ChannelStats& stats) {
@@ -100,64 +85,4 @@ int32_t LeastPeakHeard(int32_t levelTenths) {
 uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate) {
     const uint64_t minutes = rate == 0 ? 0 : freeBytes / (uint64_t{rate} * FRAME_BYTES * 60);
     return minutes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(minutes);
-}
-
-const char* FormatCaption(const CaptionFacts& facts) {
-    if (facts.awaitedDevice) {
-        snprintf(gReadout, sizeof gReadout, "Harkwell - waiting for %s", facts.awaitedDevice);
-        return gReadout;
-    }
-    if (facts.inputLost) {
-        snprintf(gReadout, sizeof gReadout, "Harkwell - input lost for %u s",
-                 facts.inputLostSeconds);
-        return gReadout;
-    }
-    if (facts.stalled) {
-        snprintf(gReadout, sizeof gReadout, "Harkwell - no audio for %u s", facts.stalledSeconds);
-        return gReadout;
-    }
-    // Each note joins the caption after the name, the one before it and a comma.
-    int length = snprintf(gReadout, sizeof gReadout, "Harkwell");
-    const char* joint = " - ";
-    const auto note = [&](const char* format, auto... values) {
-        length +=
-            snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), "%s", joint);
-        length += snprintf(gReadout + length, sizeof gReadout - static_cast<size_t>(length), format,
-                           values...);
-        joint = ", ";
-    };
-    if (facts.monitoring) {
-        note("%s", "monitoring, nothing is stored");
-    }
-    // What is wrong now comes before what went wrong before.
-    if (facts.silent) {
-        char silence[64];
-        FormatSilence(silence, sizeof silence, facts.silentSeconds);
-        note("%s", silence);
-    }
-    if (facts.monitoring) {
-        // Nothing stored is lost, nor fills a disk, nor has a timeline.
-        return gReadout;
-    }
-    if (facts.gaps > 0) {
-        // Tenths of a second, rounded to the nearest.
-        const uint32_t tenths = static_cast<uint32_t>((uint64_t{facts.lostMs} + 50) / 100);
-        note("%u gap%s, %u.%u s lost", facts.gaps, facts.gaps == 1 ? "" : "s", tenths / 10,
-             tenths % 10);
-    }
-    if (facts.saving) {
-        note("saving, %u s of audio to write", facts.savingSeconds);
-    }
-    if (facts.diskSlow) {
-        note("disk slow, %u s of audio waiting", facts.waitingSeconds);
-    }
-    if (facts.diskLow) {
-        note("disk full in %u min", facts.diskMinutes);
-    }
-    if (facts.timelineForeign) {
-        note("timeline not kept: its file name is taken");
-    } else if (facts.timelineFailed) {
-        note("timeline not kept: its file cannot be written");
-    }
-    return gReadout;
 }

@@ -52,32 +52,6 @@ StereoStats ConditionBlock(StereoBlock& block, DcTracker& leftTracker, DcTracker
 StereoStats ConditionFrames(StereoBlock& block, uint32_t frames, DcTracker& leftTracker,
                             DcTracker& rightTracker);
 
-// What the window's caption tells, the most urgent first: the input device
-// awaited or lost, audio not arriving; then, together, a recording that
-// stores nothing, a silence under way, the audio lost so far, the disk
-// filling up and a timeline that is not kept.
-struct CaptionFacts {
-    bool stalled; // no block for three block periods: for stalledSeconds
-    uint32_t stalledSeconds;
-    bool monitoring; // recording with no file
-    uint32_t gaps;
-    uint32_t lostMs;
-    bool diskLow; // less than an hour of recording fits on the disk: diskMinutes
-    uint32_t diskMinutes;
-    bool timelineFailed;  // the label file cannot be written
-    bool timelineForeign; // another file has the label file's name
-    bool inputLost;       // the device is lost and being opened again: for inputLostSeconds
-    uint32_t inputLostSeconds;
-    // The device a recording started without waits for, or null.
-    const char* awaitedDevice;
-    bool silent; // nothing heard for the time the silence alarm is set to: for silentSeconds
-    uint32_t silentSeconds;
-    bool diskSlow; // more than a few seconds of audio wait for the disk: waitingSeconds
-    uint32_t waitingSeconds;
-    bool saving; // the recording has stopped, and savingSeconds of audio are being written
-    uint32_t savingSeconds;
-};
-
 // The least peak heard at a silence level of `levelTenths` tenths of a dBFS
 // (-903 to 0): a channel is quiet while its peak, whose level the read-outs
 // show, is below it, 20 log10(peak / 32768) < level.
@@ -90,4 +64,3 @@ uint32_t MinutesOfRecordingLeft(uint64_t freeBytes, uint32_t rate);
 const char* FormatLevel(const ChannelStats& stats);
 const char* FormatClipMaximum(int32_t& maximum, const ChannelStats& stats);
 const char* FormatElapsed(uint32_t position, uint32_t rate);
-const char* FormatCaption(const CaptionFacts& facts);

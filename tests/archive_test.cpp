@@ -77,12 +77,13 @@ TEST_F(ArchiveTest, EmptyNameStoresNothing) {
 
 // Each refusal leaves whatever is at the path byte for byte as it was.
 TEST_F(ArchiveTest, RefusedFilesAreLeftUntouched) {
-    InitWavHeader();
-    StampWavHeader(44100, 44 + 8);
-    WavHeader mono = gWavHeader;
+    WavHeader header;
+    InitWavHeader(header);
+    StampWavHeader(header, 44100, 44 + 8);
+    WavHeader mono = header;
     mono.channels = 1;
     std::vector<unsigned char> at44100(52, 7);
-    memcpy(at44100.data(), &gWavHeader, 44);
+    memcpy(at44100.data(), &header, 44);
     std::vector<unsigned char> monoFile(52, 7);
     memcpy(monoFile.data(), &mono, 44);
     const std::string text = "not a recording at all, but somebody's notes\r\n";

@@ -18,7 +18,8 @@ TEST(CaptureWithoutDevice, StartFindsNoDevice) {
     for (int position : {-1, 0, -1}) {
         DeviceChoice choice = ChoiceAt(devices, position);
         const char* renamed = nullptr;
-        EXPECT_EQ(OpenCapture(choice, 44100, nullptr, false, renamed), OPEN_ABSENT) << position;
+        EXPECT_EQ(OpenCapture(choice, 44100, nullptr, WM_APP, false, renamed), OPEN_ABSENT)
+            << position;
         EXPECT_EQ(CloseCapture(), CLOSE_DONE) << position;
     }
 }

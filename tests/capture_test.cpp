@@ -11,6 +11,9 @@
 
 namespace {
 
+// The message the test's window is told of each buffer with.
+constexpr UINT BLOCK_READY = WM_APP + 7;
+
 // The device that Wine lists first, by its name.
 DeviceChoice FirstDevice() {
     DeviceList devices;
@@ -38,7 +41,7 @@ class CaptureTest : public testing::Test {
 
     OpenResult Open(DeviceChoice device, uint32_t rate) {
         const char* renamed = nullptr;
-        return OpenCapture(device, rate, window_, false, renamed);
+        return OpenCapture(device, rate, window_, BLOCK_READY, false, renamed);
     }
 
     // The tag of the next block-ready message, or 0 if none comes in time.
@@ -48,7 +51,7 @@ class CaptureTest : public testing::Test {
         MSG message;
         while (GetTickCount() - start < timeoutMs) {
             while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_USER && message.wParam == BLOCK_READY_MARK) {
+                if (message.message == BLOCK_READY) {
                     return message.lParam;
                 }
                 DispatchMessageA(&message);

@@ -1,5 +1,5 @@
 // The timeline's lines, times and file names.
-#include "archive/timeline.h"
+#include "archive/label_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 //                                        its client width
 // Fonts belong to the process that made them, so the measuring is done here.
 //   readout_fit REPORT_PATH
-#include "recorder/recorder.h"
+#include "window/controls.h"
 #include "signal/signal.h"
 #include "test_files.h"
 

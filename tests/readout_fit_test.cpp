@@ -4,7 +4,7 @@
 // whole and every label and button its text, and no control overlaps another
 // or leaves the dialog.
 // The DPI is Wine's setting, read as a process starts; it is put back after.
-#include "recorder/recorder.h"
+#include "window/controls.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

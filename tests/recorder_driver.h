@@ -3,7 +3,7 @@
 // Every wait polls for the state it wants, with a generous bound.
 #pragma once
 
-#include "recorder/recorder.h"
+#include "window/controls.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

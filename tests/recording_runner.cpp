@@ -1,5 +1,7 @@
 #include "recording_runner.h"
 
+#include "recorder/carry_out.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -37,16 +39,28 @@ void Note(const char* format, ...) {
     gDone += (gDone.empty() ? "" : ", ") + std::string(text);
 }
 
+namespace {
+
+void NoteLabel(const LabelOrder& label, uint32_t now) {
+    Note("label %s %u ms from %d%s%s", KindName(label.kind), label.lostMs,
+         static_cast<int>(label.beganAt - now), label.backAs ? " as " : "",
+         label.backAs ? label.backAs : "");
+    if (label.framesBack != 0) {
+        gDone += " back " + std::to_string(label.framesBack);
+    }
+}
+
+// The event being played, which the platform functions below answer.
+const Input* gInput;
+// The buffers a reset has handed back so far.
+size_t gHandedBack;
+
+} // namespace
+
 void NoteLabels(const Decisions& decisions, bool afterStore, uint32_t now) {
     for (int n = 0; n < decisions.labelCount; n++) {
-        const LabelOrder& label = decisions.labels[n];
-        if (label.afterStore == afterStore) {
-            Note("label %s %u ms from %d%s%s", KindName(label.kind), label.lostMs,
-                 static_cast<int>(label.beganAt - now), label.backAs ? " as " : "",
-                 label.backAs ? label.backAs : "");
-            if (label.framesBack != 0) {
-                gDone += " back " + std::to_string(label.framesBack);
-            }
+        if (decisions.labels[n].afterStore == afterStore) {
+            NoteLabel(decisions.labels[n], now);
         }
     }
 }
@@ -59,111 +73,91 @@ RecordingEvent EventAt(EventKind kind, uint32_t now, int tag) {
     return event;
 }
 
-namespace {
-
-void Flow(Recording& recording, RecordingEvent event, const Input& input);
-
-// In the order the window's handlers carry decisions out.
-void CarryOut(Recording& recording, const Decisions& decisions, const Input& input) {
-    NoteLabels(decisions, false, input.at);
-    if (decisions.storeFrames > 0) {
-        Note("%s %u", decisions.dropFrames ? "drop" : "store", decisions.storeFrames);
-        RecordingEvent stored = EventAt(EVENT_STORED, input.at);
-        stored.frames = decisions.storeFrames;
-        stored.leftPeak = input.peak;
-        stored.rightPeak = input.peak;
-        Flow(recording, stored, input);
-    }
-    NoteLabels(decisions, true, input.at);
-    if (decisions.flash) {
-        Note("flash");
-    }
-    if (decisions.pauseArchive) {
-        Note("pause");
-    }
-    if (decisions.closeDevice) {
-        Note("close");
-        RecordingEvent drained = EventAt(EVENT_BUFFER, input.at);
-        drained.drained = true;
-        for (size_t n = 0; n < input.drained.size(); n++) {
-            drained.tag = static_cast<int>(n % BUFFER_COUNT) + 1;
-            drained.bytes = input.drained[n];
-            drained.queueFull = input.queueFull;
-            Flow(recording, drained, input);
-        }
-        RecordingEvent closed = EventAt(EVENT_CLOSED, input.at);
-        closed.close = input.close;
-        if (input.close == CLOSE_REFUSED) {
-            Note("refused");
-        }
-        Flow(recording, closed, input);
-    }
-    if (decisions.openDevice) {
-        Note(input.open == OPEN_STARTED ? "open" : "open fails");
-        RecordingEvent opened = EventAt(EVENT_OPENED, input.at);
-        opened.open = input.open;
-        opened.renamedTo = input.renamedTo;
-        Flow(recording, opened, input);
-    }
-    if (decisions.checkSpace) {
-        RecordingEvent space = EventAt(EVENT_DISK, input.at);
-        space.known = true;
-        space.freeBytes = input.freeBytes;
-        space.waitingMs = input.waitingMs;
-        Flow(recording, space, input);
-    }
+// The platform as the carry-out meets it: each call answered as the input
+// says, and noted.
+uint32_t ReadClock() {
+    return gInput->at;
 }
 
-void Flow(Recording& recording, RecordingEvent event, const Input& input) {
-    Decisions decisions = {};
-    FlowRecording(recording, event, decisions);
-    CarryOut(recording, decisions, input);
+bool GiveBufferBack(int, bool& ringWasDry) {
+    Note("requeue");
+    ringWasDry = gInput->ringWasDry;
+    return !gInput->requeueFails;
 }
 
-} // namespace
+bool WriterQueueFull() {
+    return gInput->queueFull;
+}
+
+StereoStats StoreAudio(uint32_t frames, bool drop) {
+    Note("%s %u", drop ? "drop" : "store", frames);
+    return {{gInput->peak, 0}, {gInput->peak, 0}};
+}
+
+void QueueLabelOrder(const LabelOrder& order) {
+    NoteLabel(order, gInput->at);
+}
+
+void FlashForAttention() {
+    Note("flash");
+}
+
+void QueueArchivePause() {
+    Note("pause");
+}
+
+void ResetDevice() {
+    Note("close");
+    gHandedBack = 0;
+}
+
+bool TakeHandedBack(int& tag, uint32_t& bytes) {
+    if (gHandedBack == gInput->drained.size()) {
+        return false;
+    }
+    tag = static_cast<int>(gHandedBack % BUFFER_COUNT) + 1;
+    bytes = gInput->drained[gHandedBack++];
+    return true;
+}
+
+CloseResult CloseDevice() {
+    if (gInput->close == CLOSE_REFUSED) {
+        Note("refused");
+    }
+    return gInput->close;
+}
+
+OpenResult OpenDevice(const char*& renamedTo) {
+    Note(gInput->open == OPEN_STARTED ? "open" : "open fails");
+    renamedTo = gInput->renamedTo;
+    return gInput->open;
+}
+
+void AskDisk(bool& known, uint64_t& freeBytes, uint32_t& waitingMs) {
+    known = true;
+    freeBytes = gInput->freeBytes;
+    waitingMs = gInput->waitingMs;
+}
 
 void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {
     Recording recording = {};
     for (size_t n = 0; n < steps.size(); n++) {
         const Input& input = steps[n].input;
+        gInput = &input;
         gDone.clear();
-        Decisions decisions = {};
-        RecordingEvent event = {};
-        event.now = input.at;
         switch (input.kind) {
         case START:
         case AWAIT:
-            StartRecording(recording, 44100, false, input.kind == AWAIT, "USB Audio", rule,
-                           input.at, decisions);
-            CarryOut(recording, decisions, input);
+            BeginRecording(recording, 44100, false, input.kind == AWAIT, "USB Audio", rule);
             break;
         case BUFFER:
-            event.kind = EVENT_BUFFER;
-            event.tag = input.tag;
-            event.bytes = input.bytes;
-            event.postedAt = input.postedAt;
-            event.queueFull = input.queueFull;
-            FlowRecording(recording, event, decisions);
-            if (decisions.requeue) {
-                Note("requeue");
-                RecordingEvent requeued = EventAt(EVENT_REQUEUED, input.at, input.tag);
-                requeued.failed = input.requeueFails;
-                requeued.ringWasDry = input.ringWasDry;
-                FlowRecording(recording, requeued, decisions);
-            }
-            CarryOut(recording, decisions, input);
+            TakeBlock(recording, input.tag, input.bytes, input.postedAt);
             break;
         case TICK:
-            event.kind = EVENT_TICK;
-            FlowRecording(recording, event, decisions);
-            CarryOut(recording, decisions, input);
+            WatchRecording(recording);
             break;
         case STOP:
-            BeginStop(recording, decisions);
-            CarryOut(recording, decisions, input);
-            decisions = {};
-            EndRecording(recording, input.at, decisions);
-            CarryOut(recording, decisions, input);
+            EndTheRecording(recording);
             break;
         }
         EXPECT_EQ(gDone, steps[n].done) << name << ", step " << n + 1;

@@ -1,7 +1,8 @@
 // The runner of the recording's tests: sequences of the events a Windows
 // device, the clock and the window's commands bring, each with what Harkwell
-// then does and what its caption says. It answers the decisions as the
-// platform would, and as the window's handlers carry them out.
+// then does and what its caption says. The recording's own carry-out runs
+// them; the runner stands in for the platform it calls, answering as the
+// input says and noting each call.
 #pragma once
 
 #include "recorder/recording.h"

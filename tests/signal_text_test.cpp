@@ -1,5 +1,5 @@
 // The texts the signal's figures are shown in: levels, clipping, elapsed
-// time, the caption, and the minutes a disk holds.
+// time, and the minutes a disk holds.
 #include "signal/signal.h"
 
 #include <gtest/gtest.h>
@@ -69,122 +69,6 @@ TEST(FormatElapsed, Texts) {
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatElapsed(c.position, c.rate), c.text)
             << c.position << " bytes at " << c.rate << " Hz";
-    }
-}
-
-// The most urgent news wins; the others are told together. Lost time is
-// rounded to the nearest tenth.
-TEST(FormatCaption, Texts) {
-    struct {
-        CaptionFacts facts;
-        const char* text;
-    } cases[] = {
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell"},
-        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - 1 gap, 2.6 s lost"},
-        {{false, 0, false, 2, 2549, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - 2 gaps, 2.5 s lost"},
-        {{false, 0, false, 1, 20, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - 1 gap, 0.0 s lost"},
-        {{false, 0, false, 3, 4294967295u, false, 0, false, false, false, 0, nullptr, false, 0,
-          false, 0, false, 0},
-         "Harkwell - 3 gaps, 4294967.3 s lost"},
-        {{false, 0, true, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - monitoring, nothing is stored"},
-        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - monitoring, nothing is stored"},
-        {{true, 14, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - no audio for 14 s"},
-        {{true, 2, true, 5, 100, true, 0, false, true, false, 0, nullptr, false, 0, false, 0, false,
-          0},
-         "Harkwell - no audio for 2 s"},
-        {{false, 0, false, 0, 0, true, 52, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - disk full in 52 min"},
-        {{false, 0, false, 0, 0, true, 0, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - disk full in 0 min"},
-        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - 1 gap, 2.6 s lost, disk full in 9 min"},
-        {{false, 0, false, 0, 0, false, 0, true, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - timeline not kept: its file cannot be written"},
-        {{false, 0, false, 0, 0, false, 0, false, true, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - timeline not kept: its file name is taken"},
-        {{false, 0, false, 12, 123456, true, 59, true, false, false, 0, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - 12 gaps, 123.5 s lost, disk full in 59 min, timeline not kept: its file "
-         "cannot be written"},
-        {{false, 0, false, 0, 0, false, 0, false, false, true, 14, nullptr, false, 0, false, 0,
-          false, 0},
-         "Harkwell - input lost for 14 s"},
-        {{true, 9, true, 2, 300, true, 5, true, false, true, 0, nullptr, false, 0, false, 0, false,
-          0},
-         "Harkwell - input lost for 0 s"},
-        // Waiting for the device is no loss, nor silence.
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, "Line In (USB Audio)", false, 0,
-          false, 0, false, 0},
-         "Harkwell - waiting for Line In (USB Audio)"},
-        {{true, 3, true, 1, 100, true, 5, true, false, false, 0,
-          "\xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)", false, 0, false, 0, false, 0},
-         "Harkwell - waiting for \xD0\x9C\xD0\xB8\xD0\xBA 100% (USB)"},
-        // A silence under way: seconds under a minute, then minutes, then hours
-        // and minutes; before the other notes, even while monitoring, and
-        // under the alarms that say no audio comes at all.
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 59, false, 0,
-          false, 0},
-         "Harkwell - silent for 59 s"},
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 60, false, 0,
-          false, 0},
-         "Harkwell - silent for 1 min"},
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 479, false, 0,
-          false, 0},
-         "Harkwell - silent for 7 min"},
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 3599, false, 0,
-          false, 0},
-         "Harkwell - silent for 59 min"},
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 3600, false, 0,
-          false, 0},
-         "Harkwell - silent for 1 h"},
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 33179, false, 0,
-          false, 0},
-         "Harkwell - silent for 9 h 12 min"},
-        {{false, 0, false, 1, 2560, true, 9, true, false, false, 0, nullptr, true, 420, false, 0,
-          false, 0},
-         "Harkwell - silent for 7 min, 1 gap, 2.6 s lost, disk full in 9 min, timeline not "
-         "kept: its file cannot be written"},
-        {{false, 0, true, 1, 900, true, 3, true, false, false, 0, nullptr, true, 150, false, 0,
-          false, 0},
-         "Harkwell - monitoring, nothing is stored, silent for 2 min"},
-        {{true, 2, false, 0, 0, false, 0, false, false, false, 0, nullptr, true, 90, false, 0,
-          false, 0},
-         "Harkwell - no audio for 2 s"},
-        {{false, 0, false, 0, 0, false, 0, false, false, true, 3, nullptr, true, 90, false, 0,
-          false, 0},
-         "Harkwell - input lost for 3 s"},
-        // The writer behind a slow disk, and the save after Stop.
-        {{false, 0, false, 0, 0, false, 0, false, false, false, 0, nullptr, false, 0, true, 24,
-          false, 0},
-         "Harkwell - disk slow, 24 s of audio waiting"},
-        {{false, 0, false, 1, 2560, true, 9, false, false, false, 0, nullptr, false, 0, true, 61,
-          false, 0},
-         "Harkwell - 1 gap, 2.6 s lost, disk slow, 61 s of audio waiting, disk full in 9 min"},
-        {{false, 0, false, 1, 2560, false, 0, false, false, false, 0, nullptr, true, 420, false, 0,
-          true, 12},
-         "Harkwell - silent for 7 min, 1 gap, 2.6 s lost, saving, 12 s of audio to write"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(FormatCaption(c.facts), c.text);
     }
 }
 

@@ -85,12 +85,13 @@ WavHeader HeaderOf(const std::string& path) {
 }
 
 void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length) {
-    InitWavHeader();
-    StampWavHeader(rate, length);
+    WavHeader header;
+    InitWavHeader(header);
+    StampWavHeader(header, rate, length);
     HANDLE file =
         CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
-    WriteFile(file, &gWavHeader, sizeof gWavHeader, &written, nullptr);
+    WriteFile(file, &header, sizeof header, &written, nullptr);
     LARGE_INTEGER end;
     end.QuadPart = length;
     SetFilePointerEx(file, end, nullptr, FILE_BEGIN);

@@ -1,4 +1,4 @@
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,26 @@ static_assert(offsetof(WavHeader, dataTag) == 36);
 static_assert(offsetof(WavHeader, dataSize) == 40);
 
 TEST(WavHeader, BytesOfAStampedHeader) {
-    InitWavHeader();
-    StampWavHeader(22050, 44 + 10 * 131072);
+    WavHeader header;
+    InitWavHeader(header);
+    StampWavHeader(header, 22050, 44 + 10 * 131072);
     const unsigned char expected[44] = {
         'R',  'I',  'F', 'F', 0x24, 0x00, 0x14, 0x00, 'W', 'A',  'V',  'E',  'f',  'm',  't',
         ' ',  16,   0,   0,   0,    1,    0,    2,    0,   0x22, 0x56, 0x00, 0x00, 0x88, 0x58,
         0x01, 0x00, 4,   0,   16,   0,    'd',  'a',  't', 'a',  0x00, 0x00, 0x14, 0x00,
     };
-    EXPECT_EQ(memcmp(&gWavHeader, expected, sizeof expected), 0);
+    EXPECT_EQ(memcmp(&header, expected, sizeof expected), 0);
 }
 
 TEST(WavHeader, StartUpValues) {
-    memset(&gWavHeader, 0, sizeof gWavHeader);
-    InitWavHeader();
-    EXPECT_EQ(gWavHeader.sampleRate, 44100u);
-    EXPECT_EQ(gWavHeader.byteRate, 176400u);
-    EXPECT_EQ(gWavHeader.riffSize, 0u);
-    EXPECT_EQ(gWavHeader.dataSize, 0u);
-    EXPECT_EQ(CheckWavHeader(gWavHeader, 44100), ARCHIVE_OK);
+    WavHeader header;
+    memset(&header, 0, sizeof header);
+    InitWavHeader(header);
+    EXPECT_EQ(header.sampleRate, 44100u);
+    EXPECT_EQ(header.byteRate, 176400u);
+    EXPECT_EQ(header.riffSize, 0u);
+    EXPECT_EQ(header.dataSize, 0u);
+    EXPECT_EQ(CheckWavHeader(header, 44100), ARCHIVE_OK);
 }
 
 TEST(WavHeader, CheckOfAnExistingHeader) {
@@ -59,9 +61,9 @@ TEST(WavHeader, CheckOfAnExistingHeader) {
          ARCHIVE_NOT_WAV},
     };
     for (const auto& c : cases) {
-        InitWavHeader();
-        StampWavHeader(44100, 44 + 131072);
-        WavHeader found = gWavHeader;
+        WavHeader found;
+        InitWavHeader(found);
+        StampWavHeader(found, 44100, 44 + 131072);
         c.spoil(found);
         EXPECT_EQ(CheckWavHeader(found, c.rate), c.status) << c.what;
     }

@@ -8,7 +8,7 @@
 //   run_driver frame        prints the window's frame: LEFT TOP WIDTH HEIGHT
 // Each step waits for the state it wants, with a generous bound, and exits
 // with 1 if that never comes.
-#include "recorder/recorder.h"
+#include "window/controls.h"
 
 #include <windows.h>
 

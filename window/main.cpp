@@ -1,13 +1,13 @@
 // The process entry and the recorder window, which hands every message to
 // the part of the program it is for.
-#include "recorder.h"
+#include "controls.h"
 
-#include "capture/capture.h"
-#include "command_line.h"
-#include "control.h"
 #include "device_list.h"
-#include "options.h"
-#include "settings.h"
+#include "messages.h"
+#include "options_window.h"
+#include "recorder/options.h"
+#include "remembered_window.h"
+#include "session_window.h"
 #include "window_text.h"
 
 #include <windows.h>
@@ -55,51 +55,71 @@ INT_PTR InitDialog(HWND window) {
     return TRUE;
 }
 
+// The window's buttons and Esc; a list's or the field's notifications do
+// nothing by themselves.
+void OnCommand(HWND window, WPARAM command) {
+    switch (command) {
+    case ID_START:
+        StartFromWindow(window, true);
+        break;
+    case ID_STOP:
+        StopFromWindow(window);
+        break;
+    case IDCANCEL:
+        AskToClose(window);
+        break;
+    }
+}
+
+// While recording, the list is read again at Stop.
+void OnDeviceChange(HWND window) {
+    if (!RecordingUnderWay()) {
+        ListDevices(window);
+    }
+}
+
+void OnTimer(HWND window, WPARAM timer) {
+    if (timer == WATCH_TIMER) {
+        HandleWatchTick(window);
+    }
+}
+
+// Moved to a monitor of another DPI.
+void OnDpiChanged(HWND window, WPARAM dpi) {
+    SetIcons(window, MulDiv(16, LOWORD(dpi), USER_DEFAULT_SCREEN_DPI));
+}
+
+// Only dispatches: one handler a message.
 INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return InitDialog(window);
     case WM_COMMAND:
-        if (wParam == ID_START && !RecordingUnderWay()) {
-            StartFromWindow(window, true);
-        } else if (wParam == ID_START_NOW && !RecordingUnderWay()) {
-            StartFromWindow(window, false);
-        } else if (wParam == ID_STOP && RecordingUnderWay()) {
-            StopFromWindow(window);
-        } else if (wParam == IDCANCEL) {
-            AskToClose(window);
-        }
+        OnCommand(window, wParam);
+        break;
+    case START_UNATTENDED_MESSAGE:
+        StartFromWindow(window, false);
+        break;
+    case BLOCK_READY_MESSAGE:
+        HandleBlockReady(window, lParam);
+        break;
+    case WM_TIMER:
+        OnTimer(window, wParam);
+        break;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(window);
         break;
     case WM_QUERYENDSESSION:
         AskForTimeToSave(window);
         break;
     case WM_ENDSESSION:
-        if (wParam) {
-            EndForSession(window);
-        }
+        EndForSession(window, wParam != FALSE);
         break;
     case WM_DESTROY:
         PostQuitMessage(0);
         break;
-    case WM_USER:
-        if (wParam == BLOCK_READY_MARK) {
-            HandleBlockReady(window, lParam);
-        }
-        break;
-    case WM_DEVICECHANGE:
-        // While recording, the list is read again at Stop.
-        if (!RecordingUnderWay()) {
-            ListDevices(window);
-        }
-        break;
-    case WM_TIMER:
-        if (wParam == WATCH_TIMER) {
-            HandleWatchTick(window);
-        }
-        break;
     case WM_DPICHANGED:
-        // Moved to a monitor of another DPI.
-        SetIcons(window, MulDiv(16, LOWORD(wParam), USER_DEFAULT_SCREEN_DPI));
+        OnDpiChanged(window, wParam);
         break;
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "device_list.h"
 
 #include "capture/capture.h"
-#include "recorder.h"
+#include "controls.h"
 #include "window_text.h"
 
 #include <cstring>

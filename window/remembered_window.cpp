@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "remembered_window.h"
 
+#include "controls.h"
 #include "device_list.h"
-#include "options.h"
-#include "recorder.h"
-#include "remembered.h"
+#include "recorder/options.h"
+#include "recorder/remembered.h"
 #include "window_text.h"
 
 namespace {

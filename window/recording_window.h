@@ -1,11 +1,10 @@
-// The recording under way: the events of its device and clock turned into
-// the recording's events, and its decisions carried out, in the order the
-// code spells out.
+// The recording under way, as the window meets it: the block-ready messages
+// and watch ticks handed to the recording's carry-out, whose platform
+// functions this file defines over WinMM, the writer and the window.
 #pragma once
 
 #include "capture/device_names.h"
-#include "recording.h"
-#include "signal/signal.h"
+#include "recorder/recording.h"
 
 #include <windows.h>
 
@@ -17,6 +16,6 @@ void FlowBlockReady(HWND window, LPARAM tag);
 void FlowTick(HWND window);
 // The recording ends: the device is closed and what it held stored, the
 // losses under way counted and labelled. The writer still has to save it.
-void EndFlow(HWND window);
+void EndFlow();
 // What the caption tells of the recording, the last one's losses once it is over.
 const CaptionFacts& FlowFacts();

@@ -1,17 +1,19 @@
-#include "control.h"
+#include "session_window.h"
 
 #include "archive/archive.h"
 #include "archive/timeline.h"
 #include "archive/writer.h"
+#include "caption_window.h"
 #include "capture/capture.h"
-#include "caption.h"
+#include "controls.h"
 #include "device_list.h"
-#include "flow.h"
 #include "folder_question.h"
-#include "options.h"
-#include "recorder.h"
-#include "reports.h"
-#include "settings.h"
+#include "messages.h"
+#include "recorder/options.h"
+#include "recorder/reports.h"
+#include "recorder/session.h"
+#include "recording_window.h"
+#include "remembered_window.h"
 #include "store.h"
 #include "window_text.h"
 
@@ -28,16 +30,10 @@ uint32_t gSelectedRate = 44100;
 char gTypedPath[FIELD_SIZE];
 // The device the last Start chose.
 DeviceChoice gStartDevice;
-// The recording has stopped and the writer is still saving what it queued.
-bool gSaving;
-// The window closes once the save is done.
-bool gCloseWhenSaved;
-// Start was pressed during the save, or asked for by the command line
-// (`gStartAttended` false): it goes ahead once the save is done.
-bool gStartWhenSaved;
-bool gStartAttended;
-// The writer's news as the window last read it.
-WriterNews gNews;
+// The session: idle, recording or saving, and what follows the save.
+Session gSession;
+// The writer's news as the window last read it, for the save and its report.
+WriterNews gSaveNews;
 // The silence alarm of the recordings to come.
 SilenceRule gSilenceRule = {DEFAULT_SILENCE_LEVEL, DEFAULT_SILENCE_SECONDS};
 
@@ -66,42 +62,71 @@ void ReportRefusal(HWND window, ArchiveResult result, const char* path, uint32_t
 // How the save went, told when it went wrong: a failed write is the news,
 // whatever the header's fate, with the audio that did not reach the disk.
 void ReportSave(HWND window) {
-    const ArchiveResult result = gNews.failure != ARCHIVE_OK ? gNews.failure : gNews.finalised;
+    const ArchiveResult result =
+        gSaveNews.failure != ARCHIVE_OK ? gSaveNews.failure : gSaveNews.finalised;
     if (result == ARCHIVE_OK) {
         return;
     }
-    ArchiveReport report = {result, gNews.path, gSelectedRate,    0, gNews.length, gNews.claimed,
-                            false,  "",         gNews.unwrittenMs};
-    report.diskFull = gNews.error == ERROR_DISK_FULL || gNews.error == ERROR_HANDLE_DISK_FULL;
-    report.reason = SystemReason(gNews.error);
+    ArchiveReport report = {
+        result, gSaveNews.path,       gSelectedRate, 0, gSaveNews.length, gSaveNews.claimed, false,
+        "",     gSaveNews.unwrittenMs};
+    report.diskFull =
+        gSaveNews.error == ERROR_DISK_FULL || gSaveNews.error == ERROR_HANDLE_DISK_FULL;
+    report.reason = SystemReason(gSaveNews.error);
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 
 void ShowSavingCaption(HWND window) {
     CaptionFacts facts = FlowFacts();
-    facts.saving = gSaving;
+    facts.saving = gSession.phase == SESSION_SAVING;
     // Rounded up: a save under way never says 0 s.
-    facts.savingSeconds = (gNews.waitingMs + 999) / 1000;
+    facts.savingSeconds = (gSaveNews.waitingMs + 999) / 1000;
     ShowCaption(window, facts, false);
 }
 
-// Stop, Close and log-off alike, in this order: the buttons, the device and
-// what it still holds, the losses under way, then the writer saves what is
-// queued, finalises the archive and ends its timeline (FinishSaving).
+// Windows Vista and later show why the program holds the end of the session
+// up, from when it is asked until the save is done or the end called off.
+void ShowEndReason(HWND window, bool holding) {
+    using Create = BOOL(WINAPI*)(HWND, LPCWSTR);
+    using Destroy = BOOL(WINAPI*)(HWND);
+    const HMODULE user = GetModuleHandleW(L"user32.dll");
+    if (holding) {
+        const Create create = reinterpret_cast<Create>(
+            reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonCreate")));
+        if (create != nullptr) {
+            create(window, L"Saving the recording");
+        }
+        return;
+    }
+    const Destroy destroy = reinterpret_cast<Destroy>(
+        reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonDestroy")));
+    if (destroy != nullptr) {
+        destroy(window);
+    }
+}
+
+// Stop, Close, a failure and log-off alike, once the session is saving, in
+// this order: the buttons, the device and what it still holds, the losses
+// under way, then the writer saves what is queued, finalises the archive
+// and ends its timeline (FinishSaving).
 void BeginSaving(HWND window) {
     // The caption first: whoever sees the buttons given back sees it too.
-    gSaving = true;
-    ReadWriter(gNews);
+    ReadWriter(gSaveNews);
     ShowSavingCaption(window);
     ShowButtons(window, false);
-    EndFlow(window);
+    EndFlow();
     EndWriting();
-    ReadWriter(gNews);
+    ReadWriter(gSaveNews);
     ShowSavingCaption(window);
 }
 
+void StartNow(HWND window, bool attended);
+
 void FinishSaving(HWND window, bool report) {
-    gSaving = false;
+    const SessionAction after = SaveEnded(gSession);
+    if (ReleaseEnd(gSession)) {
+        ShowEndReason(window, false);
+    }
     KillTimer(window, WATCH_TIMER);
     KeepSystemAwake(false);
     ShowItemText(window, ID_LEFT_LEVEL, "");
@@ -113,18 +138,17 @@ void FinishSaving(HWND window, bool report) {
     if (report) {
         ReportSave(window);
     }
-    if (gCloseWhenSaved) {
+    if (after == SESSION_CLOSE) {
         DestroyWindow(window);
-    } else if (gStartWhenSaved) {
-        gStartWhenSaved = false;
-        StartFromWindow(window, gStartAttended);
+    } else if (after == SESSION_START || after == SESSION_START_UNATTENDED) {
+        StartNow(window, after == SESSION_START);
     }
 }
 
 // A write that failed ends the recording: the writer has dropped the rest.
 void StopOnFailure(HWND window) {
-    ReadWriter(gNews);
-    if (gNews.failure != ARCHIVE_OK && FlowUnderWay()) {
+    ReadWriter(gSaveNews);
+    if (gSaveNews.failure != ARCHIVE_OK && DecideFailure(gSession) == SESSION_SAVE) {
         BeginSaving(window);
     }
 }
@@ -147,22 +171,10 @@ void ReportDevice(HWND window, OpenResult result) {
     ShowMessage(window, text, MB_OK);
 }
 
-} // namespace
-
-bool RecordingUnderWay() {
-    return FlowUnderWay();
-}
-
-void SetSilenceAlarm(int32_t levelTenths, uint32_t seconds) {
-    gSilenceRule = {levelTenths, seconds};
-}
-
-void StartFromWindow(HWND window, bool attended) {
-    if (gSaving) {
-        gStartWhenSaved = true;
-        gStartAttended = attended;
-        return;
-    }
+// Start, as the session decided: a person at the window (`attended`) is
+// asked and told; the command line's start waits for a device nobody is
+// there to connect.
+void StartNow(HWND window, bool attended) {
     const LRESULT rate = SendDlgItemMessageW(window, ID_RATE_LIST, CB_GETCURSEL, 0, 0);
     if (rate >= 0 && rate < RATE_COUNT) {
         gSelectedRate = RATES[rate];
@@ -179,7 +191,8 @@ void StartFromWindow(HWND window, bool attended) {
     }
     gStartDevice = ChosenDevice(window);
     const char* renamed = nullptr;
-    const OpenResult opened = OpenCapture(gStartDevice, gSelectedRate, window, false, renamed);
+    const OpenResult opened =
+        OpenCapture(gStartDevice, gSelectedRate, window, BLOCK_READY_MESSAGE, false, renamed);
     // Nobody may be there to connect the device, or to free it, and press
     // Start again: the recording begins now and waits for it.
     const bool awaiting = opened != OPEN_STARTED && !attended && gStartDevice.name[0] != '\0';
@@ -208,67 +221,73 @@ void StartFromWindow(HWND window, bool attended) {
     KeepSystemAwake(true);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
     BeginFlow(window, gSelectedRate, gTypedPath[0] == '\0', awaiting, gStartDevice, gSilenceRule);
+    RecordingBegun(gSession);
     // The caption first: whoever sees the buttons swapped sees it too.
     ShowCaption(window, FlowFacts(), true);
     ShowButtons(window, true);
 }
 
+} // namespace
+
+void SetSilenceAlarm(int32_t levelTenths, uint32_t seconds) {
+    gSilenceRule = {levelTenths, seconds};
+}
+
+void StartFromWindow(HWND window, bool attended) {
+    const SessionAction action = DecideStart(gSession, attended);
+    if (action == SESSION_START || action == SESSION_START_UNATTENDED) {
+        StartNow(window, attended);
+    }
+}
+
 void StopFromWindow(HWND window) {
-    BeginSaving(window);
+    if (DecideStop(gSession) == SESSION_SAVE) {
+        BeginSaving(window);
+    }
 }
 
 void AskToClose(HWND window) {
-    // The question's own message loop may bring another Close.
-    static bool asking = false;
-    if (asking || gCloseWhenSaved) {
-        return;
-    }
-    if (RecordingUnderWay()) {
-        asking = true;
+    SessionAction action = DecideClose(gSession);
+    if (action == SESSION_ASK) {
         // No is the default: a stray Enter keeps the recording going. The
         // recording goes on while the question is up: its blocks arrive
         // through the box's own message loop.
         const int answer =
             ShowMessage(window, "Harkwell is recording. Stop the recording and close?",
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-        asking = false;
-        if (answer != IDYES) {
-            return;
-        }
-        BeginSaving(window);
+        action = AnswerClose(gSession, answer == IDYES);
     }
     // The window stays, saying so, while the save goes on; the report, if
     // any, is read before the program ends.
-    gCloseWhenSaved = true;
-    if (!gSaving) {
+    if (action == SESSION_SAVE) {
+        BeginSaving(window);
+    } else if (action == SESSION_CLOSE) {
         DestroyWindow(window);
     }
 }
 
 void AskForTimeToSave(HWND window) {
-    if (!RecordingUnderWay() && !gSaving) {
-        return;
-    }
-    // Windows Vista and later show why the program holds the session up.
-    using BlockReason = BOOL(WINAPI*)(HWND, LPCWSTR);
-    const BlockReason create = reinterpret_cast<BlockReason>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate")));
-    if (create != nullptr) {
-        create(window, L"Saving the recording");
+    if (DecideEndQuery(gSession) == SESSION_HOLD_END) {
+        ShowEndReason(window, true);
     }
 }
 
-void EndForSession(HWND window) {
-    if (RecordingUnderWay()) {
+void EndForSession(HWND window, bool ending) {
+    if (!ending) {
+        if (ReleaseEnd(gSession)) {
+            ShowEndReason(window, false);
+        }
+        return;
+    }
+    const SessionAction action = DecideSessionEnd(gSession);
+    if (action == SESSION_SAVE) {
         BeginSaving(window);
     }
     // Nobody is there to answer: the save is waited for, and if Windows ends
     // the process first, what is on the disk is a true archive all the same.
-    if (gSaving) {
+    if (action != SESSION_CLOSE) {
         WaitForWriter(INFINITE);
-        ReadWriter(gNews);
-        gCloseWhenSaved = false;
-        gStartWhenSaved = false;
+        ReadWriter(gSaveNews);
         FinishSaving(window, false);
     }
     DestroyWindow(window);
@@ -280,17 +299,21 @@ void HandleBlockReady(HWND window, LPARAM tag) {
 }
 
 void HandleWatchTick(HWND window) {
-    if (FlowUnderWay()) {
+    if (gSession.phase == SESSION_RECORDING) {
         FlowTick(window);
         StopOnFailure(window);
         return;
     }
-    if (gSaving) {
-        ReadWriter(gNews);
-        if (gNews.busy) {
+    if (gSession.phase == SESSION_SAVING) {
+        ReadWriter(gSaveNews);
+        if (gSaveNews.busy) {
             ShowSavingCaption(window);
         } else {
             FinishSaving(window, true);
         }
     }
+}
+
+bool RecordingUnderWay() {
+    return gSession.phase == SESSION_RECORDING;
 }

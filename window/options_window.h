@@ -6,9 +6,6 @@
 
 // The exit code of a program whose command line was refused.
 constexpr int EXIT_REFUSED = 2;
-// The command (WM_COMMAND) that starts a recording as the command line asks:
-// as Start does, but with nobody there to answer a question.
-constexpr WPARAM ID_START_NOW = 1100;
 
 // Reads and checks the options. False when the program is to end here, with
 // `exitCode`: the usage was asked for and shown, or the options were refused

@@ -1,6 +1,6 @@
-// Recording control: the window's commands (Start, Stop, Close, log-off),
-// and the block-ready messages and watch ticks of a recording, turned into
-// the recording's events and carried out as it decides.
+// The session as the window meets it: the window's commands (Start, Stop,
+// Close, log-off), decided by the session and carried out here, and the
+// block-ready messages and watch ticks of a recording.
 #pragma once
 
 #include <windows.h>
@@ -23,8 +23,9 @@ void AskToClose(HWND window);
 // Log-off or shut-down is coming: Windows is asked for time while a
 // recording is saved.
 void AskForTimeToSave(HWND window);
-// Log-off or shut-down: the recording ends without a word, for nobody is
-// there to answer, and the archive is finalised before Windows ends the process.
-void EndForSession(HWND window);
+// Log-off or shut-down (`ending`): the recording ends without a word, for
+// nobody is there to answer, and the archive is finalised before Windows
+// ends the process. Or the end was called off, and the session goes on.
+void EndForSession(HWND window, bool ending);
 void HandleBlockReady(HWND window, LPARAM tag);
 void HandleWatchTick(HWND window);

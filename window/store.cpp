@@ -2,7 +2,7 @@
 
 #include "archive/writer.h"
 #include "capture/capture.h"
-#include "recorder.h"
+#include "controls.h"
 #include "signal/signal.h"
 #include "window_text.h"
 

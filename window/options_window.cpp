@@ -1,11 +1,12 @@
-#include "command_line.h"
+#include "options_window.h"
 
 #include "archive/archive.h"
-#include "control.h"
+#include "controls.h"
 #include "device_list.h"
-#include "options.h"
-#include "recorder.h"
-#include "settings.h"
+#include "messages.h"
+#include "recorder/options.h"
+#include "remembered_window.h"
+#include "session_window.h"
 #include "window_text.h"
 
 #include <shellapi.h>
@@ -112,6 +113,6 @@ bool ApplyCommandLine(HWND window) {
 
 void StartFromCommandLine(HWND window) {
     if (gOptions.start) {
-        PostMessageW(window, WM_COMMAND, ID_START_NOW, 0);
+        PostMessageW(window, START_UNATTENDED_MESSAGE, 0, 0);
     }
 }

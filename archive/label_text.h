@@ -1,0 +1,60 @@
+// The timeline's text: the label file's name beside its archive, and its
+// lines, made and read back. Portable: no platform header.
+#pragma once
+
+#include <cstdint>
+
+// The label file beside an archive: output.wav (any case of .wav) gets
+// output.labels.txt; any other name gets .labels.txt added, so that
+// output.raw becomes output.raw.labels.txt. False if it would not fit in
+// `size` characters with its terminator.
+bool LabelFileName(const char* archivePath, char* name, uint32_t size);
+
+// The timeline is a label file of tab-separated lines, "start<TAB>end<TAB>text"
+// with the start and end in seconds from the start of the file's audio (six
+// decimals, a dot whatever the locale), as audio editors import label tracks.
+
+// A moment on the local clock, and that clock's offset east of UTC.
+struct LocalTime {
+    uint16_t year;
+    uint16_t month;
+    uint16_t day;
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    int32_t offsetMinutes;
+};
+
+// What a label marks.
+enum LabelKind {
+    LABEL_START,       // a recording began: its rate and device
+    LABEL_STOP,        // a recording ended
+    LABEL_GAP,         // audio lost while the window was held up
+    LABEL_STALL,       // the device delivered nothing for a while
+    LABEL_LOST_DEVICE, // the device was gone for a while; `device` if it came back renamed
+    LABEL_GOES_ON,     // the end of a full file: the recording goes on in `name`
+    LABEL_CONTINUED,   // the start of the next file: it came from `name`
+    LABEL_SILENCE,     // where a silence began: nothing was heard from then
+    LABEL_SOUND,       // where sound returned after a silence of `lostMs`
+};
+
+struct LabelFacts {
+    LabelKind kind;
+    uint32_t frames; // where, counted from the start of the file's audio
+    uint32_t rate;
+    LocalTime when;  // the start, stop, seam, the moment the loss or silence began, sound returned
+    uint32_t lostMs; // the audio lost; the silence's length, which is stored audio
+    const char* device; // start and continued; a lost device's new name
+    const char* name;   // the other file of a seam; only its own name is told
+};
+
+// Text for the label file, each in one shared buffer, valid until the next call.
+const char* FormatLocalTime(const LocalTime& time);
+// One whole label line with its line end: a point label, start and end alike.
+const char* FormatLabel(const LabelFacts& facts);
+// The start, in microseconds, of a label line of `length` characters (without
+// its line end); false if it is not a label line.
+bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);
+// Frames as microseconds, rounded to the nearest: a label's start times the
+// rate, rounded, gives its frame back.
+uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);

@@ -1,0 +1,32 @@
+#include "caption_window.h"
+
+#include "archive/timeline.h"
+#include "window_text.h"
+
+#include <cstring>
+
+namespace {
+
+// The caption shown, as long as any caption, a waiting device's name and all.
+char gShownCaption[256];
+
+} // namespace
+
+void ShowCaption(HWND window, const CaptionFacts& facts, bool recording) {
+    CaptionFacts shown = facts;
+    // Told while recording only: the timeline is not a loss of audio.
+    const TimelineStatus timeline = recording ? TimelineState() : TIMELINE_OFF;
+    shown.timelineFailed = timeline == TIMELINE_FAILED;
+    shown.timelineForeign = timeline == TIMELINE_FOREIGN;
+    const char* caption = FormatCaption(shown);
+    // Set only when it changes, so the caption does not flicker.
+    if (strcmp(caption, gShownCaption) != 0) {
+        strncpy(gShownCaption, caption, sizeof gShownCaption - 1);
+        ShowWindowText(window, caption);
+    }
+}
+
+void FlashOnce(HWND window) {
+    FLASHWINFO flash = {sizeof flash, window, FLASHW_TRAY, 1, 0};
+    FlashWindowEx(&flash);
+}

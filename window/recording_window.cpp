@@ -1,0 +1,114 @@
+#include "recording_window.h"
+
+#include "archive/writer.h"
+#include "caption_window.h"
+#include "capture/capture.h"
+#include "messages.h"
+#include "recorder/carry_out.h"
+#include "store.h"
+
+namespace {
+
+// The recording's decisions and all they rest on; idle between recordings.
+Recording gRecording;
+// The window the recording is shown in.
+HWND gFlowWindow;
+// The device the recording is for, as it was found when last opened.
+DeviceChoice gFlowDevice;
+// The rate of the recording under way.
+uint32_t gFlowRate;
+
+} // namespace
+
+// The carry-out's platform, for the recording of the window.
+uint32_t ReadClock() {
+    return GetTickCount();
+}
+
+bool GiveBufferBack(int tag, bool& ringWasDry) {
+    return RequeueBuffer(tag, ringWasDry);
+}
+
+bool WriterQueueFull() {
+    return QueueIsFull();
+}
+
+StereoStats StoreAudio(uint32_t frames, bool drop) {
+    return StoreFrames(gFlowWindow, frames, gFlowRate, drop);
+}
+
+void QueueLabelOrder(const LabelOrder& order) {
+    QueueLabelHere(order.kind, order.lostMs, order.beganAt, order.backAs, order.framesBack);
+}
+
+void FlashForAttention() {
+    FlashOnce(gFlowWindow);
+}
+
+void QueueArchivePause() {
+    QueuePause();
+}
+
+void ResetDevice() {
+    ResetCapture();
+}
+
+bool TakeHandedBack(int& tag, uint32_t& bytes) {
+    return TakeDrainedBuffer(tag, bytes);
+}
+
+CloseResult CloseDevice() {
+    return CloseCapture();
+}
+
+OpenResult OpenDevice(const char*& renamedTo) {
+    return OpenCapture(gFlowDevice, gFlowRate, gFlowWindow, BLOCK_READY_MESSAGE, true, renamedTo);
+}
+
+// The writer's news: the window never asks the disk itself while recording.
+void AskDisk(bool& known, uint64_t& freeBytes, uint32_t& waitingMs) {
+    WriterNews news;
+    ReadWriter(news);
+    known = news.freeKnown;
+    freeBytes = news.freeBytes;
+    waitingMs = news.waitingMs;
+    ShowSeam(gFlowWindow);
+}
+
+void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,
+               const DeviceChoice& device, const SilenceRule& silence) {
+    gFlowWindow = window;
+    gFlowDevice = device;
+    gFlowRate = rate;
+    BeginRecording(gRecording, rate, monitoring, awaiting, device.name, silence);
+}
+
+bool FlowUnderWay() {
+    return gRecording.phase != PHASE_IDLE;
+}
+
+void FlowBlockReady(HWND window, LPARAM tag) {
+    uint32_t bytes = 0;
+    if (!FlowUnderWay() || !TakeBuffer(tag, bytes)) {
+        return;
+    }
+    TakeBlock(gRecording, static_cast<int>(tag), bytes, static_cast<uint32_t>(GetMessageTime()));
+    ShowCaption(window, gRecording.facts, true);
+}
+
+void FlowTick(HWND window) {
+    if (!FlowUnderWay()) {
+        return;
+    }
+    WatchRecording(gRecording);
+    ShowSeam(window);
+    ShowCaption(window, gRecording.facts, true);
+}
+
+void EndFlow() {
+    EndTheRecording(gRecording);
+}
+
+const CaptionFacts& FlowFacts() {
+    return gRecording.facts;
+}
