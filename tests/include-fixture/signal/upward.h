@@ -1,0 +1,4 @@
+// A header of the lowest room that includes one of a higher room: refused.
+#pragma once
+
+#include "recorder/leaky.h"
