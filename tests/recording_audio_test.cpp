@@ -265,4 +265,40 @@ TEST(Recording, DeviceLostDuringASilence) {
          {-600, 2});
 }
 
+// Audio that found no room waiting for the disk is lost, as a device's
+// loss is: quiet, it does not add to a silence, and a silence's label counts
+// only the audio stored; loud, it does not end one, so that no "sound"
+// label stands where no audio is.
+TEST(Recording, AudioLostToAFullQueueIsNeitherQuietNorHeard) {
+    const auto full = [](Input& i) { i.queueFull = true; };
+    Play("quiet audio dropped",
+         {
+             {Start(0), "", "Harkwell"},
+             {Quiet(1, 743, 743), "requeue, store 32768", "Harkwell"},
+             {Quiet(2, 1486, 1486), "requeue, store 32768", "Harkwell"},
+             {With(Quiet(3, 2229, 2229), full), "requeue, drop 32768", "Harkwell"},
+             {Quiet(4, 2972, 2972),
+              "requeue, label gap 743 ms from -743, store 32768, label silence 0 ms from -2972 "
+              "back 98304, flash",
+              "Harkwell - silent for 2 s, 1 gap, 0.7 s lost"},
+         },
+         {-600, 2});
+    Play(
+        "loud audio dropped",
+        {
+            {Start(0), "", "Harkwell"},
+            {Quiet(1, 743, 743), "requeue, store 32768", "Harkwell"},
+            {Quiet(2, 1486, 1486), "requeue, store 32768", "Harkwell"},
+            {Quiet(3, 2229, 2229),
+             "requeue, store 32768, label silence 0 ms from -2229 back 98304, flash",
+             "Harkwell - silent for 2 s"},
+            {With(Block(4, 2972, 2972), full), "requeue, drop 32768", "Harkwell - silent for 2 s"},
+            {Quiet(1, 3715, 3715), "requeue, label gap 743 ms from -743, store 32768",
+             "Harkwell - silent for 2 s, 1 gap, 0.7 s lost"},
+            {Block(2, 4458, 4458), "requeue, store 32768, label sound 2972 ms from -743 back 32768",
+             "Harkwell - 1 gap, 0.7 s lost"},
+        },
+        {-600, 2});
+}
+
 } // namespace
