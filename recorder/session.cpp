@@ -8,6 +8,15 @@ SessionAction Save(Session& session) {
     return SESSION_SAVE;
 }
 
+// The window closes now, or once the recording is saved.
+SessionAction CloseWhenSaved(Session& session) {
+    if (session.phase == SESSION_IDLE) {
+        return SESSION_CLOSE;
+    }
+    session.afterSave = AFTER_CLOSE;
+    return session.phase == SESSION_SAVING ? SESSION_WAIT : Save(session);
+}
+
 } // namespace
 
 SessionAction DecideStart(Session& session, bool attended) {
@@ -38,38 +47,19 @@ SessionAction DecideClose(Session& session) {
     if (session.asking || session.afterSave == AFTER_CLOSE) {
         return SESSION_NOTHING;
     }
-    switch (session.phase) {
-    case SESSION_RECORDING:
+    if (session.phase == SESSION_RECORDING) {
         // A recording ends only when the user says so.
         session.asking = true;
         return SESSION_ASK;
-    case SESSION_SAVING:
-        session.afterSave = AFTER_CLOSE;
-        return SESSION_WAIT;
-    case SESSION_IDLE:
-        break;
     }
-    return SESSION_CLOSE;
+    return CloseWhenSaved(session);
 }
 
 SessionAction AnswerClose(Session& session, bool yes) {
     session.asking = false;
-    if (!yes) {
-        return SESSION_NOTHING;
-    }
     // The recording went on while the question was up, and may have ended
     // meanwhile, its save even done.
-    switch (session.phase) {
-    case SESSION_RECORDING:
-        session.afterSave = AFTER_CLOSE;
-        return Save(session);
-    case SESSION_SAVING:
-        session.afterSave = AFTER_CLOSE;
-        return SESSION_WAIT;
-    case SESSION_IDLE:
-        break;
-    }
-    return SESSION_CLOSE;
+    return yes ? CloseWhenSaved(session) : SESSION_NOTHING;
 }
 
 SessionAction DecideFailure(Session& session) {

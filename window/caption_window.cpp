@@ -1,6 +1,6 @@
 #include "caption_window.h"
 
-#include "archive/timeline.h"
+#include "archive/writer.h"
 #include "window_text.h"
 
 #include <cstring>
@@ -15,7 +15,9 @@ char gShownCaption[256];
 void ShowCaption(HWND window, const CaptionFacts& facts, bool recording) {
     CaptionFacts shown = facts;
     // Told while recording only: the timeline is not a loss of audio.
-    const TimelineStatus timeline = recording ? TimelineState() : TIMELINE_OFF;
+    WriterNews news;
+    ReadWriter(news);
+    const TimelineStatus timeline = recording ? news.timeline : TIMELINE_OFF;
     shown.timelineFailed = timeline == TIMELINE_FAILED;
     shown.timelineForeign = timeline == TIMELINE_FOREIGN;
     const char* caption = FormatCaption(shown);

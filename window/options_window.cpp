@@ -6,7 +6,7 @@
 #include "messages.h"
 #include "recorder/options.h"
 #include "remembered_window.h"
-#include "session_window.h"
+#include "start_window.h"
 #include "window_text.h"
 
 #include <shellapi.h>

@@ -5,15 +5,7 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
-// The timer that watches the recording.
-constexpr UINT_PTR WATCH_TIMER = 1;
-
 bool RecordingUnderWay();
-// The silence alarm of the recordings to come: the level in tenths of a
-// dBFS and the time in seconds (0: off), as the command line sets them.
-void SetSilenceAlarm(int32_t levelTenths, uint32_t seconds);
 // `attended` when a person pressed Start; not when the command line asked
 // for it, and nobody may be there to answer a question.
 void StartFromWindow(HWND window, bool attended);
