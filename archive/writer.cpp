@@ -132,6 +132,7 @@ void Finish() {
     EnterCriticalSection(&gWriterLock);
     gNews.finalised = finalised;
     gNews.claimed = claimed;
+    gNews.timeline = TimelineState();
     gNews.busy = false;
     gEndAsked = false;
     LeaveCriticalSection(&gWriterLock);
@@ -159,6 +160,7 @@ DWORD WINAPI WriterThread(LPVOID) {
                 EnterCriticalSection(&gWriterLock);
                 gNews.freeKnown = known;
                 gNews.freeBytes = free;
+                gNews.timeline = TimelineState();
                 LeaveCriticalSection(&gWriterLock);
             }
             if (pause) {
@@ -194,6 +196,7 @@ void BeginWriting(uint32_t rate) {
     gNews.busy = true;
     gNews.length = ArchivePosition();
     strcpy(gNews.path, ArchivePath());
+    gNews.timeline = TimelineState();
     // Asked once here, at Start, so that the caption tells of a disk filling
     // up from the first; from then on the writer asks after each batch.
     gNews.freeKnown = gNews.length > 0 && ArchiveFreeSpace(gNews.path, gNews.freeBytes);

@@ -27,6 +27,8 @@ struct WriterNews {
     // The archive disk's free space after the last batch, if it could be asked.
     bool freeKnown;
     uint64_t freeBytes;
+    // The timeline's state after the last batch: the writer writes its labels.
+    TimelineStatus timeline;
     // Still writing what was queued, or finalising; once done, how
     // finalising went and what the header on the disk claims.
     bool busy;
