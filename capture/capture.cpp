@@ -202,13 +202,15 @@ bool TakeDrainedBuffer(int& tag, uint32_t& bytes) {
     return false;
 }
 
+static_assert(WINMM_STILL_PLAYING == WAVERR_STILLPLAYING);
+
 CloseResult CloseCapture() {
     if (gWaveIn != nullptr) {
         waveInReset(gWaveIn);
         for (WAVEHDR& header : gHeader) {
             waveInUnprepareHeader(gWaveIn, &header, sizeof header);
         }
-        if (waveInClose(gWaveIn) != MMSYSERR_NOERROR) {
+        if (CloseResultOf(waveInClose(gWaveIn)) == CLOSE_REFUSED) {
             return CLOSE_REFUSED;
         }
         gWaveIn = nullptr;

@@ -74,6 +74,10 @@ DeviceChoice ChoiceAt(const DeviceList& list, int position) {
     return choice;
 }
 
+CloseResult CloseResultOf(uint32_t code) {
+    return code == WINMM_STILL_PLAYING ? CLOSE_REFUSED : CLOSE_DONE;
+}
+
 int FindDevice(const DeviceList& list, const DeviceChoice& choice) {
     if (choice.name[0] == '\0') {
         return DEVICE_ABSENT;

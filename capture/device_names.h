@@ -25,6 +25,13 @@ enum OpenResult {
 // How closing a device went. A refused close keeps the handle, whose buffers
 // the driver may still fill: nothing is opened until it closes.
 enum CloseResult { CLOSE_DONE, CLOSE_REFUSED };
+// WinMM's answer to closing a device that still has buffers (WAVERR_STILLPLAYING).
+constexpr uint32_t WINMM_STILL_PLAYING = 33;
+// How a close went, from WinMM's answer to it. Only a device still playing
+// keeps its handle; any other failure, such as a removed device's driver
+// gone or its handle no longer valid, leaves nothing to close again, and a
+// handle kept for it would refuse every later open.
+CloseResult CloseResultOf(uint32_t code);
 
 // WinMM's devices in its numbering, as read at one moment.
 struct DeviceList {

@@ -34,17 +34,65 @@ bool DryPeriodOpen(const Recording& recording) {
     return false;
 }
 
-// Buffer n has just gone back to a device that had none: the ring ran dry
-// when the buffer filled last before it, the one before n in the ring, did.
-// Running dry again before the first dry spell is measured is the same
-// hold-up, not another gap.
-void NoteDryRing(Recording& recording, int n, uint32_t now) {
-    const int last = (n + BUFFER_COUNT - 1) % BUFFER_COUNT;
+uint32_t BlockMs(uint32_t rate) {
+    return static_cast<uint32_t>(uint64_t{FRAMES_PER_BLOCK} * 1000 / rate);
+}
+
+// The ring ran dry after buffer n filled, until `end`: when a buffer went
+// back to a device that had none, n being the one before it in the ring, or
+// when Stop's reset found none filling. Running dry again before the first
+// dry spell is measured is the same hold-up, not another gap.
+void NoteDryRing(Recording& recording, int n, uint32_t end) {
     if (!DryPeriodOpen(recording)) {
         recording.facts.gaps++;
     }
-    recording.dryAfter[last] = true;
-    recording.dryEnd[last] = now;
+    recording.dryAfter[n] = true;
+    recording.dryEnd[n] = end;
+}
+
+// Buffer n filled at `filled`: a dry spell after it is over, and the hold-up
+// measured once none of it is open.
+void MeasureDry(Recording& recording, int n, uint32_t filled) {
+    if (!recording.dryAfter[n]) {
+        return;
+    }
+    const int32_t lost = static_cast<int32_t>(recording.dryEnd[n] - filled);
+    recording.facts.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
+    recording.dryAfter[n] = false;
+    recording.dryFrom = filled;
+    recording.measuredGaps += DryPeriodOpen(recording) ? 0 : 1;
+}
+
+// A dry ring's loss, once measured, after the block that filled last before
+// it, which the caller has just stored.
+void LabelDry(Recording& recording, Decisions& decisions) {
+    if (recording.measuredGaps != recording.labelledGaps) {
+        Label(decisions, LABEL_GAP, recording.facts.lostMs - recording.labelledMs,
+              recording.dryFrom, true);
+        recording.labelledGaps = recording.measuredGaps;
+        recording.labelledMs = recording.facts.lostMs;
+    }
+}
+
+// A full buffer Stop's reset handed back, its message never handled: the
+// device fills its buffers one after another, a block period each, as long
+// as it has one, so this one filled a block period after the one before it,
+// or after the requeue that ended a dry spell after that one. The platform
+// keeps no time for a drained buffer; this is as near as the clock's own
+// period. Once every buffer the device had has come back full, none was
+// filling: the ring ran dry, unseen by any requeue, from the last fill until
+// the reset.
+void TakeDrainedBlock(Recording& recording, int n, uint32_t now, Decisions& decisions) {
+    const uint32_t filled = recording.drainFrom + BlockMs(recording.rate);
+    recording.drainFrom = filled;
+    if (++recording.drainedFull == recording.atDevice && !Reached(filled, now)) {
+        NoteDryRing(recording, n, now);
+    }
+    if (recording.dryAfter[n] && Reached(recording.dryEnd[n], filled)) {
+        recording.drainFrom = recording.dryEnd[n];
+    }
+    MeasureDry(recording, n, filled);
+    LabelDry(recording, decisions);
 }
 
 // The audio that found no room is one gap, however many blocks it took,
@@ -83,17 +131,15 @@ void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& de
         if (frames > 0) {
             Keep(recording, event, frames, decisions);
         }
+        if (frames == FRAMES_PER_BLOCK && recording.phase == PHASE_RUNNING) {
+            TakeDrainedBlock(recording, n, event.now, decisions);
+        }
         return;
     }
     if (recording.atDevice > 0) {
         recording.atDevice--;
     }
-    if (recording.dryAfter[n]) {
-        const int32_t lost = static_cast<int32_t>(recording.dryEnd[n] - event.postedAt);
-        recording.facts.lostMs += lost > 0 ? static_cast<uint32_t>(lost) : 0;
-        recording.dryAfter[n] = false;
-        recording.measuredGaps += DryPeriodOpen(recording) ? 0 : 1;
-    }
+    MeasureDry(recording, n, event.postedAt);
     if (frames == 0) {
         // An empty buffer outside a reset: a driver whose device is gone may
         // hand every buffer back so. It is not given back, so that it cannot
@@ -126,14 +172,7 @@ void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& de
     recording.filledAt = event.postedAt;
     recording.handledAt = event.now;
     decisions.checkSpace = !recording.facts.monitoring;
-    if (recording.measuredGaps != recording.labelledGaps) {
-        // A dry ring's loss, measured now that the block that last filled
-        // before it, posted when it began, has been handled.
-        Label(decisions, LABEL_GAP, recording.facts.lostMs - recording.labelledMs, event.postedAt,
-              true);
-        recording.labelledGaps = recording.measuredGaps;
-        recording.labelledMs = recording.facts.lostMs;
-    }
+    LabelDry(recording, decisions);
 }
 
 void Requeued(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
@@ -145,7 +184,7 @@ void Requeued(Recording& recording, const RecordingEvent& event, Decisions& deci
     }
     recording.atDevice++;
     if (event.ringWasDry) {
-        NoteDryRing(recording, event.tag - 1, event.now);
+        NoteDryRing(recording, (event.tag + BUFFER_COUNT - 2) % BUFFER_COUNT, event.now);
     }
 }
 
@@ -157,7 +196,7 @@ void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool a
     recording = {};
     recording.phase = awaiting ? PHASE_AWAITING : PHASE_RUNNING;
     recording.rate = rate;
-    const uint32_t blockMs = static_cast<uint32_t>(uint64_t{FRAMES_PER_BLOCK} * 1000 / rate);
+    const uint32_t blockMs = BlockMs(rate);
     recording.stallMs = 3 * blockMs;
     recording.lossMs = BUFFER_COUNT * blockMs + LOSS_MARGIN_MS;
     recording.filledAt = now;
@@ -179,8 +218,14 @@ void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool a
 }
 
 void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
-    if (recording.phase == PHASE_IDLE && event.kind != EVENT_CLOSED) {
-        return;
+    if (recording.phase == PHASE_IDLE) {
+        // A close refused at the end is tried again on each watch until it
+        // goes through: the device, and the system's microphone light, are
+        // not held until the next recording.
+        decisions.closeDevice = event.kind == EVENT_TICK && recording.deviceHeld;
+        if (event.kind != EVENT_CLOSED) {
+            return;
+        }
     }
     switch (event.kind) {
     case EVENT_BUFFER:
@@ -211,10 +256,22 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
 
 void BeginStop(Recording& recording, Decisions& decisions) {
     recording.openPending = false;
+    recording.drainFrom = recording.filledAt;
+    recording.drainedFull = 0;
     decisions.closeDevice = recording.deviceOpen || recording.deviceHeld;
 }
 
 void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
+    if (recording.phase == PHASE_LOST) {
+        TakeInDryRing(recording);
+    }
+    // A dry spell whose block was not handed back full (a ring short of a
+    // buffer) is taken to have begun a block period after the last fill
+    // known; one a late block of a lost device measured is labelled here too.
+    for (int n = 0; n < BUFFER_COUNT; n++) {
+        MeasureDry(recording, n, recording.drainFrom + BlockMs(recording.rate));
+    }
+    LabelDry(recording, decisions);
     EndOverflow(recording, decisions, true);
     if (recording.phase == PHASE_LOST) {
         const uint32_t lost = now - recording.lostSince;
@@ -232,4 +289,8 @@ void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
     recording.facts = {};
     recording.facts.gaps = gaps;
     recording.facts.lostMs = lostMs;
+}
+
+bool DeviceStillHeld(const Recording& recording) {
+    return recording.phase == PHASE_IDLE && recording.deviceHeld;
 }

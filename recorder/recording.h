@@ -116,11 +116,20 @@ struct Recording {
     // Buffers at the device as far as the window knows.
     int atDevice;
     bool deviceOpen;
-    bool deviceHeld; // a close was refused: the handle is kept and closed again
+    // A close was refused: the handle is kept and closed again, after the
+    // recording too.
+    bool deviceHeld;
     // The ring ran dry after buffer n was filled, until dryEnd[n]; how long
-    // is known once n's message, and with it the time n was filled, is handled.
+    // is known once n's message, and with it the time n was filled, is
+    // handled, or n is handed back full at Stop.
     bool dryAfter[BUFFER_COUNT];
     uint32_t dryEnd[BUFFER_COUNT];
+    // When the dry spell last measured began: its label's time.
+    uint32_t dryFrom;
+    // Stop's reset: when the device began the buffer after the last one
+    // handed back full (or the last handled), and how many came back full.
+    uint32_t drainFrom;
+    int drainedFull;
     // From a loss (or an awaited start) until the first block of the device
     // opened again: the audio stopped at lostSince; openedAt is when the
     // device opened again, which ends the audio lost.
@@ -164,3 +173,6 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
 // labelled (EndRecording), then the archive is finalised.
 void BeginStop(Recording& recording, Decisions& decisions);
 void EndRecording(Recording& recording, uint32_t now, Decisions& decisions);
+// After the recording, a device whose close was refused: each watch tick
+// closes it again, so the window keeps its watch timer running meanwhile.
+bool DeviceStillHeld(const Recording& recording);

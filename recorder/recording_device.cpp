@@ -21,6 +21,15 @@ void MarkLost(Recording& recording, uint32_t now, Decisions& decisions) {
     decisions.pauseArchive = true;
 }
 
+void TakeInDryRing(Recording& recording) {
+    bool open = false;
+    for (bool& dry : recording.dryAfter) {
+        open = open || dry;
+        dry = false;
+    }
+    recording.facts.gaps -= open ? 1 : 0;
+}
+
 // The device opened again delivers: the audio was lost from the last block
 // before the loss until it opened. Nothing is lost while an awaited device
 // is waited for, since nothing was being recorded.
@@ -78,7 +87,7 @@ void DeviceOpened(Recording& recording, const RecordingEvent& event) {
     }
     recording.deviceOpen = true;
     recording.atDevice = BUFFER_COUNT;
-    memset(recording.dryAfter, 0, sizeof recording.dryAfter);
+    TakeInDryRing(recording);
     // Never 0, which means closed.
     recording.openedAt = event.now != 0 ? event.now : 1;
     recording.handledAt = event.now;

@@ -12,6 +12,10 @@ void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t began
            const char* backAs = nullptr, uint32_t framesBack = 0);
 // A loss whose length is known, counted and taken as labelled by the caller.
 void CountLoss(Recording& recording, uint32_t lostMs);
+// A dry ring not yet measured when the device is lost lies within the loss:
+// the block it followed never came, so the loss began at or before it, and
+// the ring ran dry before the loss was seen. It is no gap of its own.
+void TakeInDryRing(Recording& recording);
 
 void MarkLost(Recording& recording, uint32_t now, Decisions& decisions);
 void EndLoss(Recording& recording, Decisions& decisions);

@@ -54,6 +54,27 @@ TEST(FindDevice, ChoiceFoundAgainInTheNewNumbering) {
     }
 }
 
+// Only a device still playing keeps its handle to be closed again: a removed
+// device's driver or handle that fails the close has nothing left to close,
+// and keeping it would refuse every later open.
+TEST(CloseResultOf, OnlyAStillPlayingDeviceIsHeld) {
+    struct {
+        const char* what;
+        uint32_t code;
+        CloseResult result;
+    } cases[] = {
+        {"closed", 0, CLOSE_DONE},
+        {"still playing", WINMM_STILL_PLAYING, CLOSE_REFUSED},
+        {"any error", 1, CLOSE_DONE},              // MMSYSERR_ERROR
+        {"handle no longer valid", 5, CLOSE_DONE}, // MMSYSERR_INVALHANDLE
+        {"driver gone", 6, CLOSE_DONE},            // MMSYSERR_NODRIVER
+        {"out of memory", 7, CLOSE_DONE},          // MMSYSERR_NOMEM
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CloseResultOf(c.code), c.result) << c.what;
+    }
+}
+
 TEST(FormatAbsentDevice, NamesTheDeviceOrSaysThereIsNone) {
     const DeviceList list = ListOf({MIC});
     EXPECT_STREQ(

@@ -54,6 +54,10 @@ void NoteLabel(const LabelOrder& label, uint32_t now) {
 const Input* gInput;
 // The buffers a reset has handed back so far.
 size_t gHandedBack;
+// The buffer the window took last, or 0 if none since the device opened:
+// the device fills its buffers in turn, so a reset hands back those it still
+// has from the one after it.
+int gLastTaken;
 
 } // namespace
 
@@ -115,7 +119,7 @@ bool TakeHandedBack(int& tag, uint32_t& bytes) {
     if (gHandedBack == gInput->drained.size()) {
         return false;
     }
-    tag = static_cast<int>(gHandedBack % BUFFER_COUNT) + 1;
+    tag = static_cast<int>((gLastTaken + gHandedBack) % BUFFER_COUNT) + 1;
     bytes = gInput->drained[gHandedBack++];
     return true;
 }
@@ -129,6 +133,7 @@ CloseResult CloseDevice() {
 
 OpenResult OpenDevice(const char*& renamedTo) {
     Note(gInput->open == OPEN_STARTED ? "open" : "open fails");
+    gLastTaken = gInput->open == OPEN_STARTED ? 0 : gLastTaken;
     renamedTo = gInput->renamedTo;
     return gInput->open;
 }
@@ -148,9 +153,11 @@ void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {
         switch (input.kind) {
         case START:
         case AWAIT:
+            gLastTaken = 0;
             BeginRecording(recording, 44100, false, input.kind == AWAIT, "USB Audio", rule);
             break;
         case BUFFER:
+            gLastTaken = input.tag;
             TakeBlock(recording, input.tag, input.bytes, input.postedAt);
             break;
         case TICK:
@@ -159,6 +166,10 @@ void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {
         case STOP:
             EndTheRecording(recording);
             break;
+        }
+        // The window keeps its watch going for a device still to be closed.
+        if (DeviceStillHeld(recording)) {
+            Note("device held");
         }
         EXPECT_EQ(gDone, steps[n].done) << name << ", step " << n + 1;
         EXPECT_STREQ(FormatCaption(recording.facts), steps[n].caption)

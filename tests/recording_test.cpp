@@ -129,6 +129,97 @@ TEST(Recording, RefusedCloseIsTriedAgainBeforeAnyOpen) {
               }));
 }
 
+// A close refused at Stop is tried again on each watch after it, until it
+// goes through, so that the device is not held until the next recording.
+TEST(Recording, CloseRefusedAtStopIsTriedAgainUntilDone) {
+    const auto refused = [](Input& i) { i.close = CLOSE_REFUSED; };
+    Play("refused at stop",
+         Then(Running(0, 1),
+              {
+                  {With(Stop(1000),
+                        [](Input& i) {
+                            i.close = CLOSE_REFUSED;
+                            i.drained = {FULL, 12000, 0, 0};
+                        }),
+                   "close, store 32768, store 3000, refused, device held", "Harkwell"},
+                  {With(Tick(1250), refused), "close, refused, device held", "Harkwell"},
+                  {With(Tick(1500), refused), "close, refused, device held", "Harkwell"},
+                  {Tick(1750), "close", "Harkwell"},
+                  {Tick(2000), "", "Harkwell"},
+                  {Block(2, 2100, 1486), "", "Harkwell"},
+              }));
+}
+
+// A ring that ran dry and is still open at the end, seen by a requeue or
+// not, is timed from the block periods of the buffers the reset hands back
+// full, and labelled after the block that filled last before it.
+TEST(Recording, DryRingAtTheEndIsTimedAndLabelled) {
+    const auto dry = [](Input& i) { i.ringWasDry = true; };
+    const std::vector<Step> seenDry =
+        Then(Running(0, 4), {
+                                {With(Block(1, 9000, 3715), dry), "requeue, store 32768",
+                                 "Harkwell - 1 gap, 0.0 s lost"},
+                            });
+    // Buffers 2 to 4 filled at 4458, 5201 and 5944; 1 had 100 ms of audio.
+    Play("seen by a requeue", Then(seenDry, {
+                                                {With(Stop(9100),
+                                                      [](Input& i) {
+                                                          i.drained = {FULL, FULL, FULL, 17640};
+                                                      }),
+                                                 "close, store 32768, store 32768, store 32768, "
+                                                 "label gap 3056 ms from -3156, store 4410",
+                                                 "Harkwell - 1 gap, 3.1 s lost"},
+                                            }));
+    // Buffer 1, given back at 9000, filled too: dry again until the reset.
+    Play("dry again at the reset",
+         Then(seenDry, {
+                           {With(Stop(20000),
+                                 [](Input& i) {
+                                     i.drained = {FULL, FULL, FULL, FULL};
+                                 }),
+                            "close, store 32768, store 32768, store 32768, "
+                            "label gap 3056 ms from -14056, store 32768, "
+                            "label gap 10257 ms from -10257",
+                            "Harkwell - 2 gaps, 13.3 s lost"},
+                       }));
+    // The window held up through the end: no requeue saw the ring dry, but
+    // every buffer came back full, the last filled at 3715.
+    Play("held up through the end",
+         Then(Running(0, 1), {
+                                 {With(Stop(9000),
+                                       [](Input& i) {
+                                           i.drained = {FULL, FULL, FULL, FULL};
+                                       }),
+                                  "close, store 32768, store 32768, store 32768, store 32768, "
+                                  "label gap 5285 ms from -5285",
+                                  "Harkwell - 1 gap, 5.3 s lost"},
+                             }));
+    // The device lost after it: the loss, from the last block taken, takes
+    // the dry spell in, one gap.
+    Play("lost after it",
+         Then(seenDry, {
+                           {With(Block(2, 9001, 4458), [](Input& i) { i.requeueFails = true; }),
+                            "requeue, store 32768, flash, pause", "Harkwell - input lost for 4 s"},
+                           {With(Stop(9100),
+                                 [](Input& i) {
+                                     i.drained = {FULL, FULL, 17640};
+                                 }),
+                            "close, store 32768, store 32768, store 4410, "
+                            "label lost 4642 ms from -4642",
+                            "Harkwell - 1 gap, 4.6 s lost"},
+                       }));
+    // The last one filled just as the reset came: nothing was lost.
+    Play("full at the reset",
+         Then(Running(0, 1),
+              {
+                  {With(Stop(3715),
+                        [](Input& i) {
+                            i.drained = {FULL, FULL, FULL, FULL};
+                        }),
+                   "close, store 32768, store 32768, store 32768, store 32768", "Harkwell"},
+              }));
+}
+
 // Stop, Close and log-off store what the reset hands back: whole blocks whose
 // messages were waiting, then the whole frames of the part filled, in order.
 TEST(Recording, StopStoresWhatTheDeviceHolds) {

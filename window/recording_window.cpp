@@ -97,12 +97,17 @@ void FlowBlockReady(HWND window, LPARAM tag) {
 }
 
 void FlowTick(HWND window) {
-    if (!FlowUnderWay()) {
-        return;
+    if (FlowUnderWay()) {
+        WatchRecording(gRecording);
+        ShowSeam(window);
+        ShowCaption(window, gRecording.facts, true);
+    } else if (DeviceStillHeld(gRecording)) {
+        WatchRecording(gRecording);
     }
-    WatchRecording(gRecording);
-    ShowSeam(window);
-    ShowCaption(window, gRecording.facts, true);
+}
+
+bool FlowDeviceHeld() {
+    return DeviceStillHeld(gRecording);
 }
 
 void EndFlow() {

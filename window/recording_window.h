@@ -13,7 +13,10 @@ void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,
                const DeviceChoice& device, const SilenceRule& silence);
 bool FlowUnderWay();
 void FlowBlockReady(HWND window, LPARAM tag);
+// The watch: the recording's, or, once it is over, a device whose close was
+// refused closed again.
 void FlowTick(HWND window);
+bool FlowDeviceHeld();
 // The recording ends: the device is closed and what it held stored, the
 // losses under way counted and labelled. The writer still has to save it.
 void EndFlow();

@@ -94,7 +94,10 @@ void FinishSaving(HWND window, bool report) {
     if (ReleaseEnd(gSession)) {
         ShowEndReason(window, false);
     }
-    KillTimer(window, WATCH_TIMER);
+    // A device whose close was refused is closed again on the watches to come.
+    if (!FlowDeviceHeld()) {
+        KillTimer(window, WATCH_TIMER);
+    }
     KeepSystemAwake(false);
     ShowItemText(window, ID_LEFT_LEVEL, "");
     ShowSavingCaption(window);
@@ -185,18 +188,18 @@ void HandleBlockReady(HWND window, LPARAM tag) {
 }
 
 void HandleWatchTick(HWND window) {
+    FlowTick(window);
     if (gSession.phase == SESSION_RECORDING) {
-        FlowTick(window);
         StopOnFailure(window);
-        return;
-    }
-    if (gSession.phase == SESSION_SAVING) {
+    } else if (gSession.phase == SESSION_SAVING) {
         ReadWriter(gSaveNews);
         if (gSaveNews.busy) {
             ShowSavingCaption(window);
         } else {
             FinishSaving(window, true);
         }
+    } else if (!FlowDeviceHeld()) {
+        KillTimer(window, WATCH_TIMER);
     }
 }
 
