@@ -2,6 +2,7 @@
 // and its folders and free space.
 #pragma once
 
+#include "outage.h"
 #include "wav_header.h"
 
 #include <cstdint>
@@ -27,13 +28,19 @@ uint32_t ArchiveOpenError();
 // the full one's writing ended (FullArchive tells which it was). What is
 // written is on the disk and claimed by the header only once ClaimWritten
 // has been called: a crash before that leaves a header that does not claim
-// it. A write that fails takes the file back to what its header claims.
+// it. The file is never cut: after a write or flush that failed, writing
+// starts again where the last good flush confirmed, so that the caller
+// writes again all it wrote since. ARCHIVE_FULL at the seam with no next
+// file to be had: tried again, it tries the next file again.
 ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames);
 // Whether `bytes` more fit in the file being written, under 4 GiB.
 bool ArchiveHasRoomFor(uint32_t bytes);
 // Flushes what was written since the last claim, then writes the header
 // that claims it, which the next flush carries to the disk: one flush for
-// any number of writes.
+// any number of writes. ARCHIVE_WRITE_FAILED when the flush failed (nothing
+// since the last good one is confirmed); ARCHIVE_HEADER_FAILED when the
+// audio is confirmed but its header could not be written, and is to be
+// written again.
 ArchiveResult ClaimWritten();
 // Why the last append failed: the system's error code.
 uint32_t ArchiveWriteError();
@@ -42,9 +49,19 @@ uint32_t ArchivePosition();
 const char* ArchivePath();
 // The file the recording last went on from at the 4 GB seam, and its length.
 const char* FullArchive(uint32_t& length);
+// The header claims what a flush confirmed, and the file is closed.
 // ARCHIVE_HEADER_FAILED when the header could not be written at the end:
 // the audio is all on the disk, the header there may claim less of it.
 ArchiveResult FinaliseArchive();
+// After a failure: the handle is closed and the archive opened again by its
+// path, and taken only if it is the very file as it was left, its header as
+// last written or flushed, holding all the audio a flush confirmed; writing
+// then starts again where that flush confirmed. A file that is not is left
+// untouched (REOPEN_FOREIGN); `error` says why it could not be opened.
+ReopenResult ReopenArchive(uint32_t& error);
+// The recording goes on in the next file of the sequence in place of one
+// that is not the archive as it was left (FullArchive tells which).
+ArchiveResult GoOnInNextFile();
 // The recording pauses (its device is gone): the last header goes to the disk.
 void PauseArchive();
 // The length of the file being written, or of the last one, and how much of
@@ -53,6 +70,10 @@ void ArchiveClaims(uint32_t& length, uint32_t& claimed);
 // Free bytes for the caller on the volume of the file at `path` (its folder);
 // false if the folder cannot be asked.
 bool ArchiveFreeSpace(const char* path, uint64_t& bytes);
+
+// The system's own words for an error, in UTF-8, without the line break
+// they end with; nothing for no error. Valid until the next call.
+const char* SystemReason(uint32_t error);
 
 // The path as Windows' file calls take it; false if it is longer than they allow.
 bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]);

@@ -1,15 +1,9 @@
-#include "archive.h"
+#include "archive_file.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// Far more files than a week of recording fills; a bound for a folder that
-// holds nothing but foreign files of the same names.
-constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 
 // The open archive's header, as it is written to the file.
 WavHeader gWavHeader;
@@ -21,9 +15,22 @@ char gArchivePath[PATH_SIZE];
 char gSeamPath[PATH_SIZE];
 // That file's length when it was left.
 uint32_t gSeamLength;
-// The length of the open file: it is only ever appended to, and cut back only
-// to an earlier length of its own.
+// Where the next audio goes in the open file. The file is never cut: after
+// a failure, writing starts again at the length the last good flush
+// confirmed, over whatever the failed writes may have left.
 uint32_t gArchiveLength;
+// The length the last good flush confirmed, or the file's at its opening:
+// audio the writer keeps until then, audio the file held before.
+uint32_t gConfirmedLength;
+// The header last written, and the one the last good flush carried: the
+// archive found again is taken for ours only with one of them.
+WavHeader gWrittenHeader;
+WavHeader gFlushedHeader;
+// A failure may have lost the header last written: it is written again.
+bool gHeaderInDoubt;
+// The volume and the file the archive is, to know it again.
+DWORD gVolume;
+uint64_t gFileIndex;
 // The system's reason why the last open failed.
 uint32_t gOpenError;
 // The system's reason why the last write or flush failed.
@@ -65,6 +72,7 @@ bool Flush() {
         return false;
     }
     gFlushedClaim = gWrittenClaim;
+    gFlushedHeader = gWrittenHeader;
     return true;
 }
 
@@ -77,15 +85,31 @@ bool WriteHeader(uint32_t length) {
         return false;
     }
     gWrittenClaim = length;
+    gWrittenHeader = gWavHeader;
+    gHeaderInDoubt = false;
     return true;
 }
 
-bool CutBack(uint32_t length) {
-    if (!MoveTo(length) || !SetEndOfFile(gArchiveFile) || !WriteHeader(length) || !Flush()) {
-        return false;
-    }
-    gArchiveLength = length;
-    return true;
+// A failed write or flush proves nothing of what was written since the last
+// good flush, the header among it: all of it is written again.
+void StartAgainFromConfirmed() {
+    gArchiveLength = gConfirmedLength;
+    gHeaderInDoubt = true;
+}
+
+// Which volume and file the open archive is.
+void NoteIdentity() {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(gArchiveFile, &info);
+    gVolume = info.dwVolumeSerialNumber;
+    gFileIndex = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+}
+
+bool SameIdentity() {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return GetFileInformationByHandle(gArchiveFile, &info) &&
+           info.dwVolumeSerialNumber == gVolume &&
+           (uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) == gFileIndex;
 }
 
 void CloseFile() {
@@ -94,7 +118,9 @@ void CloseFile() {
 }
 
 // Takes an existing file if it is an archive of this kind at the rate given,
-// trimmed to its last whole frame; leaves it untouched otherwise.
+// to go on after its last whole frame; leaves it untouched otherwise. All it
+// holds is kept, whatever its header claims: a file a streaming tool wrote
+// claims nothing and holds all of its audio.
 ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
     WavHeader found;
     DWORD got = 0;
@@ -113,12 +139,11 @@ ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundR
     if (!HasRoomFor(whole, sizeof(StereoBlock))) {
         return ARCHIVE_FULL;
     }
-    gWavHeader = found;
-    gWrittenClaim = gFlushedClaim = found.dataSize + WAV_HEADER_SIZE;
-    if (whole != size && !CutBack(whole)) {
-        return ARCHIVE_WRITE_FAILED;
-    }
-    gArchiveLength = whole;
+    gWavHeader = gWrittenHeader = gFlushedHeader = found;
+    const uint64_t claimed = uint64_t{found.dataSize} + WAV_HEADER_SIZE;
+    gWrittenClaim = gFlushedClaim = claimed < whole ? static_cast<uint32_t>(claimed) : whole;
+    gArchiveLength = gConfirmedLength = whole;
+    gHeaderInDoubt = false;
     return ARCHIVE_OK;
 }
 
@@ -144,44 +169,20 @@ ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
         // A new archive has its header before any audio.
         InitWavHeader(gWavHeader);
         gWavHeader.sampleRate = rate;
-        gArchiveLength = WAV_HEADER_SIZE;
+        gArchiveLength = gConfirmedLength = WAV_HEADER_SIZE;
         gFlushedClaim = 0;
+        gFlushedHeader = {};
         status = WriteHeader(gArchiveLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
     } else {
         status = TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate);
     }
     if (status != ARCHIVE_OK) {
         CloseFile();
+    } else {
+        NoteIdentity();
     }
     return status;
 }
-
-// The first file after gArchivePath in its sequence that is new, or an archive at
-// the rate with room for a block. Any other file is passed over untouched.
-ArchiveResult OpenNextFile(uint32_t rate) {
-    char name[sizeof gArchivePath];
-    memcpy(name, gArchivePath, sizeof name);
-    for (uint32_t tries = 0; tries < MOST_FILES_IN_SEQUENCE; tries++) {
-        char next[sizeof name];
-        wchar_t wide[PATH_UNITS];
-        if (!NextArchiveName(name, next, sizeof next) || !WidePath(next, wide)) {
-            break;
-        }
-        memcpy(name, next, sizeof name);
-        const bool isNew = GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES;
-        uint32_t foundRate = 0;
-        if (OpenFile(name, rate, foundRate) == ARCHIVE_OK) {
-            memcpy(gArchivePath, name, sizeof gArchivePath);
-            return ARCHIVE_NEXT_FILE;
-        }
-        if (isNew) {
-            break; // not even a new file can be made here
-        }
-    }
-    return ARCHIVE_FULL;
-}
-
-} // namespace
 
 ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
     if (!PathFits(path)) {
@@ -209,32 +210,32 @@ uint32_t ArchiveOpenError() {
 
 ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
     const uint32_t bytes = frames * FRAME_BYTES;
-    if (gArchiveFile == INVALID_HANDLE_VALUE || bytes == 0) {
+    if (gArchivePath[0] == '\0' || bytes == 0) {
         return ARCHIVE_OK;
     }
     ArchiveResult moved = ARCHIVE_OK;
     if (!HasRoomFor(gArchiveLength, bytes)) {
         // The full file's header claims all it holds once it is flushed; the
-        // audio goes whole into the next file.
+        // audio goes whole into the next file. Without a next file it is
+        // tried again, as a full disk is.
         const ArchiveResult claimed = ClaimWritten();
         if (claimed != ARCHIVE_OK) {
             return claimed;
         }
-        memcpy(gSeamPath, gArchivePath, sizeof gSeamPath);
-        gSeamLength = gArchiveLength;
-        Flush();
-        CloseFile();
-        moved = OpenNextFile(gWavHeader.sampleRate);
+        if (gArchiveFile != INVALID_HANDLE_VALUE) {
+            Flush();
+        }
+        moved = MoveToNextFile(gArchiveLength);
         if (moved != ARCHIVE_NEXT_FILE) {
-            gArchiveLength = gSeamLength; // where the recording ended
             return moved;
         }
     }
+    if (gArchiveFile == INVALID_HANDLE_VALUE) {
+        gWriteError = ERROR_INVALID_HANDLE;
+        return ARCHIVE_WRITE_FAILED;
+    }
     if (!WriteAt(gArchiveLength, &block, bytes)) {
-        // Nothing half-written stays behind: back to what the header claims.
-        const uint32_t why = gWriteError;
-        CutBack(gWrittenClaim);
-        gWriteError = why;
+        StartAgainFromConfirmed();
         return ARCHIVE_WRITE_FAILED;
     }
     gArchiveLength += bytes;
@@ -246,25 +247,24 @@ bool ArchiveHasRoomFor(uint32_t bytes) {
 }
 
 ArchiveResult ClaimWritten() {
-    if (gArchiveFile == INVALID_HANDLE_VALUE || gWrittenClaim == gArchiveLength) {
+    if (gArchiveFile == INVALID_HANDLE_VALUE ||
+        (gWrittenClaim == gArchiveLength && !gHeaderInDoubt)) {
         return ARCHIVE_OK;
     }
-    if (!Flush() || !WriteHeader(gArchiveLength)) {
-        const uint32_t why = gWriteError;
-        CutBack(gWrittenClaim);
-        gWriteError = why;
+    if (!Flush()) {
+        StartAgainFromConfirmed();
         return ARCHIVE_WRITE_FAILED;
+    }
+    gConfirmedLength = gArchiveLength;
+    if (!WriteHeader(gArchiveLength)) {
+        gHeaderInDoubt = true;
+        return ARCHIVE_HEADER_FAILED;
     }
     return ARCHIVE_OK;
 }
 
 uint32_t ArchiveWriteError() {
     return gWriteError;
-}
-
-const char* FullArchive(uint32_t& length) {
-    length = gSeamLength;
-    return gSeamPath;
 }
 
 uint32_t ArchivePosition() {
@@ -277,10 +277,14 @@ const char* ArchivePath() {
 
 ArchiveResult FinaliseArchive() {
     if (gArchiveFile == INVALID_HANDLE_VALUE) {
-        // A recording that failed may have closed its file already.
-        return ARCHIVE_OK;
+        // Its disk out of reach, or no file at all: what is on the disk
+        // claims what the last flush carried.
+        return gFlushedClaim < gConfirmedLength ? ARCHIVE_HEADER_FAILED : ARCHIVE_OK;
     }
-    const bool written = WriteHeader(gArchiveLength) && Flush();
+    // Only what a flush confirmed is claimed; what a failed write left after
+    // it, audio given up, goes, and nothing before it.
+    const bool written = MoveTo(gConfirmedLength) && SetEndOfFile(gArchiveFile) &&
+                         WriteHeader(gConfirmedLength) && Flush();
     CloseFile();
     return written ? ARCHIVE_OK : ARCHIVE_HEADER_FAILED;
 }

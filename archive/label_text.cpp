@@ -63,12 +63,14 @@ const char* FormatLocalTime(const LocalTime& time) {
 const char* FormatLabel(const LabelFacts& facts) {
     char device[256];
     char name[256];
+    char reason[256];
     CopyName(device, sizeof device, facts.device);
+    CopyName(reason, sizeof reason, facts.reason);
     CopyName(name, sizeof name, facts.name == nullptr ? nullptr : FileNameOf(facts.name));
     const char* when = FormatLocalTime(facts.when);
     const unsigned lostSeconds = facts.lostMs / 1000;
     const unsigned lostMs = facts.lostMs % 1000;
-    char text[768];
+    char text[768] = "";
     switch (facts.kind) {
     case LABEL_START:
         snprintf(text, sizeof text, "Recording started %s, %u Hz, %s", when, facts.rate, device);
@@ -98,7 +100,19 @@ const char* FormatLabel(const LabelFacts& facts) {
     case LABEL_SILENCE:
         snprintf(text, sizeof text, "Silence from %s", when);
         break;
-    default: // LABEL_SOUND
+    case LABEL_OUT_OF_REACH:
+        // Nothing need be lost to it: the writer keeps what waits.
+        snprintf(text, sizeof text, "Archive out of reach for %u.%03u s from %s%s%s", lostSeconds,
+                 lostMs, when, reason[0] != '\0' ? ": " : "", reason);
+        break;
+    case LABEL_DISK_FULL:
+        snprintf(text, sizeof text, "Disk full for %u.%03u s from %s", lostSeconds, lostMs, when);
+        break;
+    case LABEL_LABELS_LOST:
+        snprintf(text, sizeof text, "Labels lost: %u found no room while the disk was away",
+                 facts.count);
+        break;
+    case LABEL_SOUND:
         snprintf(text, sizeof text, "Sound returned %s, after %u.%03u s of silence", when,
                  lostSeconds, lostMs);
         break;

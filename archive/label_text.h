@@ -27,15 +27,18 @@ struct LocalTime {
 
 // What a label marks.
 enum LabelKind {
-    LABEL_START,       // a recording began: its rate and device
-    LABEL_STOP,        // a recording ended
-    LABEL_GAP,         // audio lost while the window was held up
-    LABEL_STALL,       // the device delivered nothing for a while
-    LABEL_LOST_DEVICE, // the device was gone for a while; `device` if it came back renamed
-    LABEL_GOES_ON,     // the end of a full file: the recording goes on in `name`
-    LABEL_CONTINUED,   // the start of the next file: it came from `name`
-    LABEL_SILENCE,     // where a silence began: nothing was heard from then
-    LABEL_SOUND,       // where sound returned after a silence of `lostMs`
+    LABEL_START,        // a recording began: its rate and device
+    LABEL_STOP,         // a recording ended
+    LABEL_GAP,          // audio lost while the window was held up
+    LABEL_STALL,        // the device delivered nothing for a while
+    LABEL_LOST_DEVICE,  // the device was gone for a while; `device` if it came back renamed
+    LABEL_GOES_ON,      // the end of a full file: the recording goes on in `name`
+    LABEL_CONTINUED,    // the start of the next file: it came from `name`
+    LABEL_SILENCE,      // where a silence began: nothing was heard from then
+    LABEL_SOUND,        // where sound returned after a silence of `lostMs`
+    LABEL_OUT_OF_REACH, // the archive could not be written for `lostMs`, for `reason`
+    LABEL_DISK_FULL,    // the disk had no room for `lostMs`
+    LABEL_LABELS_LOST,  // `count` labels found no room waiting for the disk, before here
 };
 
 struct LabelFacts {
@@ -44,8 +47,10 @@ struct LabelFacts {
     uint32_t rate;
     LocalTime when;  // the start, stop, seam, the moment the loss or silence began, sound returned
     uint32_t lostMs; // the audio lost; the silence's length, which is stored audio
-    const char* device; // start and continued; a lost device's new name
-    const char* name;   // the other file of a seam; only its own name is told
+    const char* device;           // start and continued; a lost device's new name
+    const char* name;             // the other file of a seam; only its own name is told
+    const char* reason = nullptr; // the system's words for an outage
+    uint32_t count = 0;           // labels lost
 };
 
 // Text for the label file, each in one shared buffer, valid until the next call.

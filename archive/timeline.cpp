@@ -211,6 +211,33 @@ void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t
     WriteLabel(facts);
 }
 
+void LabelOutage(uint32_t archiveLength, bool full, uint32_t lastedMs, uint32_t agoMs,
+                 const char* reason) {
+    if (archiveLength < WAV_HEADER_SIZE) {
+        return;
+    }
+    LabelFacts facts = FactsAt(full ? LABEL_DISK_FULL : LABEL_OUT_OF_REACH, archiveLength, agoMs);
+    facts.lostMs = lastedMs;
+    facts.reason = reason;
+    WriteLabel(facts);
+}
+
+void LabelLabelsLost(uint32_t archiveLength, uint32_t count) {
+    if (archiveLength >= WAV_HEADER_SIZE) {
+        LabelFacts facts = FactsAt(LABEL_LABELS_LOST, archiveLength, 0);
+        facts.count = count;
+        WriteLabel(facts);
+    }
+}
+
+void ResumeTimeline(const char* archivePath, uint32_t archiveLength) {
+    if (gTimeline == TIMELINE_OFF || gTimeline == TIMELINE_FOREIGN) {
+        return;
+    }
+    CloseLabels();
+    gTimeline = OpenLabels(archivePath, archiveLength);
+}
+
 TimelineStatus TimelineState() {
     return gTimeline;
 }

@@ -30,6 +30,18 @@ void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rat
 // stored: no audio is lost to it.
 void LabelLoss(uint32_t archiveLength, LabelKind kind, uint32_t lostMs, uint32_t agoMs,
                const char* backAs);
+// The archive could not be written from `agoMs` ago for `lastedMs`, its disk
+// out of reach (with the system's `reason`) or `full`: labelled where the
+// writing started again, at `archiveLength`. Nothing need be lost to it.
+void LabelOutage(uint32_t archiveLength, bool full, uint32_t lastedMs, uint32_t agoMs,
+                 const char* reason);
+// `count` labels found no room waiting for the disk: told where the audio
+// claimed so far ends, at `archiveLength`.
+void LabelLabelsLost(uint32_t archiveLength, uint32_t count);
+// The label file opened again, as the archive was after its disk failed: a
+// handle on a disk that went away stays dead. A timeline given up for a
+// failed write is taken up again.
+void ResumeTimeline(const char* archivePath, uint32_t archiveLength);
 // The archive's writing ends (Stop, Close, log-off), which was `agoMs` ago:
 // labels the stop and closes the label file.
 void EndTimeline(uint32_t archiveLength, uint32_t agoMs);

@@ -21,6 +21,7 @@ void CommitSlot(WriteQueue& queue, uint32_t frames) {
 
 bool QueueLabel(WriteQueue& queue, const QueuedLabel& label) {
     if (queue.labelCount == QUEUE_LABELS) {
+        queue.labelsLost++;
         return false;
     }
     QueuedLabel& slot = queue.labels[(queue.labelHead + queue.labelCount) % QUEUE_LABELS];

@@ -12,8 +12,10 @@
 // Slots of a block each: 96 blocks hold 71 s at 44100 Hz (a minute's stall
 // with a margin), 6.5 minutes at 8000 Hz, in 12 MiB.
 constexpr uint32_t QUEUE_BLOCKS = 96;
-// Labels come a few a minute at the most.
-constexpr uint32_t QUEUE_LABELS = 32;
+// Labels come a few a minute at the most; while the disk is away they wait
+// with their audio, a device that comes and goes bringing two every few
+// seconds. One that finds no room is counted, and told in the timeline.
+constexpr uint32_t QUEUE_LABELS = 256;
 // A device's name in a label, as long as any WinMM gives.
 constexpr uint32_t QUEUED_NAME_SIZE = 96;
 
@@ -34,6 +36,8 @@ struct WriteQueue {
     QueuedLabel labels[QUEUE_LABELS];
     uint32_t labelHead;
     uint32_t labelCount;
+    // Labels that found the queue full.
+    uint32_t labelsLost;
     // Bytes of audio handed to the writer since the recording began, and
     // bytes it has written and claimed.
     uint64_t queued;
@@ -45,8 +49,8 @@ void ClearQueue(WriteQueue& queue);
 int FreeSlot(const WriteQueue& queue);
 // The audio is in the slot FreeSlot gave: it waits for the writer.
 void CommitSlot(WriteQueue& queue, uint32_t frames);
-// A label at the audio queued so far, or `back` bytes before it; false if no
-// room is left for it.
+// A label at the audio queued so far, or `back` bytes before it; false, and
+// counted in `labelsLost`, if no room is left for it.
 bool QueueLabel(WriteQueue& queue, const QueuedLabel& label);
 // For the writer: the slots waiting, from `first` on (they wrap).
 uint32_t WaitingSlots(const WriteQueue& queue, uint32_t& first);

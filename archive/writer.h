@@ -1,9 +1,11 @@
 // The writer: one thread beside the window that does all of the archive's
 // file work while recording (audio, flushes, headers, the timeline's labels,
 // the 4 GB seam, the free space), so that the window never waits on the
-// disk. What crosses between the two threads is the write queue
-// (write_queue.h) and the writer's news, both handed over under one lock,
-// and an event that wakes the writer when there is work.
+// disk. A disk that fails it ends nothing: the writer keeps what waits and
+// tries again (outage.h). What crosses between the two threads is the write
+// queue (write_queue.h), the window's requests and the writer's news, all
+// handed over under one lock, and an event that wakes the writer when there
+// is work.
 #pragma once
 
 #include "archive.h"
@@ -19,8 +21,13 @@ struct WriterNews {
     // Times the recording went on in the next file, and the file written now.
     uint32_t seams;
     char path[PATH_SIZE];
-    // The first failure to write, with the system's reason, and how much
-    // recorded audio did not reach the disk for it.
+    // How the archive's disk stands: since when it fails the writer, if it
+    // does, and whether for want of room.
+    DiskState disk;
+    bool diskFull;
+    uint32_t outageSince;
+    // The system's reason for the last failure to write; the audio given up
+    // when the window would not wait for the disk (`failure`).
     ArchiveResult failure;
     uint32_t error;
     uint32_t unwrittenMs;
@@ -48,8 +55,11 @@ void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char
                     uint32_t framesBack);
 // The recording pauses: the header of what is written goes to the disk.
 void QueuePause();
-// Everything queued is written, the archive finalised and its timeline ended.
+// Everything queued is written, the archive finalised and its timeline
+// ended: at once, or once the archive's disk is back.
 void EndWriting();
+// The window will not wait for the disk: what waits for it is given up.
+void GiveUpWriting();
 void ReadWriter(WriterNews& news);
 // Waits at most `ms` for the writer to finish; true if it has.
 bool WaitForWriter(uint32_t ms);

@@ -7,18 +7,18 @@ namespace {
 // The caption's text as last made.
 char gCaption[256];
 
-// A silence's length as the caption tells it: seconds under a minute,
-// minutes under an hour, then hours and minutes.
-void FormatSilence(char* text, size_t size, uint32_t seconds) {
+// A silence's or an outage's length as the caption tells it: seconds under
+// a minute, minutes under an hour, then hours and minutes.
+void FormatLength(char* text, size_t size, const char* what, uint32_t seconds) {
     const uint32_t minutes = seconds / 60;
     if (seconds < 60) {
-        snprintf(text, size, "silent for %u s", seconds);
+        snprintf(text, size, "%s for %u s", what, seconds);
     } else if (minutes < 60) {
-        snprintf(text, size, "silent for %u min", minutes);
+        snprintf(text, size, "%s for %u min", what, minutes);
     } else if (minutes % 60 == 0) {
-        snprintf(text, size, "silent for %u h", minutes / 60);
+        snprintf(text, size, "%s for %u h", what, minutes / 60);
     } else {
-        snprintf(text, size, "silent for %u h %u min", minutes / 60, minutes % 60);
+        snprintf(text, size, "%s for %u h %u min", what, minutes / 60, minutes % 60);
     }
 }
 
@@ -54,7 +54,7 @@ const char* FormatCaption(const CaptionFacts& facts) {
     // What is wrong now comes before what went wrong before.
     if (facts.silent) {
         char silence[64];
-        FormatSilence(silence, sizeof silence, facts.silentSeconds);
+        FormatLength(silence, sizeof silence, "silent", facts.silentSeconds);
         note("%s", silence);
     }
     if (facts.monitoring) {
@@ -70,7 +70,18 @@ const char* FormatCaption(const CaptionFacts& facts) {
     if (facts.saving) {
         note("saving, %u s of audio to write", facts.savingSeconds);
     }
-    if (facts.diskSlow) {
+    if (facts.archiveOut) {
+        // The archive cannot be written: how long, and, while recording, how
+        // much audio waits for it (a save says so already).
+        char outage[64];
+        FormatLength(outage, sizeof outage, facts.archiveFull ? "disk full" : "archive unreachable",
+                     facts.outageSeconds);
+        if (facts.saving) {
+            note("%s", outage);
+        } else {
+            note("%s, %u s of audio waiting", outage, facts.waitingSeconds);
+        }
+    } else if (facts.diskSlow) {
         note("disk slow, %u s of audio waiting", facts.waitingSeconds);
     }
     if (facts.diskLow) {

@@ -28,6 +28,11 @@ struct CaptionFacts {
     uint32_t waitingSeconds;
     bool saving; // the recording has stopped, and savingSeconds of audio are being written
     uint32_t savingSeconds;
+    // The archive cannot be written, out of reach or full (`archiveFull`),
+    // for outageSeconds: waitingSeconds of audio wait for it.
+    bool archiveOut = false;
+    bool archiveFull = false;
+    uint32_t outageSeconds = 0;
 };
 
 // The caption's text, in one buffer, valid until the next call.

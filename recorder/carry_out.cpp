@@ -60,7 +60,7 @@ void Open(Recording& recording) {
 
 void CheckDisk(Recording& recording) {
     RecordingEvent disk = EventOf(EVENT_DISK);
-    AskDisk(disk.known, disk.freeBytes, disk.waitingMs);
+    disk.disk = AskDisk();
     Flow(recording, disk);
 }
 

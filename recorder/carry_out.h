@@ -34,9 +34,8 @@ CloseResult CloseDevice();
 // Opens the recording's device again; `renamedTo` names it if it came back
 // under another name.
 OpenResult OpenDevice(const char*& renamedTo);
-// The writer's news of the disk: its free bytes, if they could be asked,
-// and the audio waiting for it.
-void AskDisk(bool& known, uint64_t& freeBytes, uint32_t& waitingMs);
+// The writer's news of the archive's disk.
+DiskNews AskDisk();
 
 // A recording begins (see StartRecording).
 void BeginRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,

@@ -40,9 +40,20 @@ enum EventKind {
     EVENT_TICK,     // the watch timer
     EVENT_OPENED,   // an open's result (`open`); `renamedTo` if found under another name
     EVENT_CLOSED,   // a close's result (`close`)
-    EVENT_DISK,     // the writer's news: the archive disk's free bytes, if they could be
-                    // asked (`known`), and the audio waiting for it (`waitingMs`)
+    EVENT_DISK,     // the writer's news of the archive's disk (`disk`)
     EVENT_STORED,   // `frames` were stored (or `dropped`), with each channel's peak in them
+};
+
+// What the writer last told of the archive's disk.
+struct DiskNews {
+    bool known; // its free bytes could be asked
+    uint64_t freeBytes;
+    uint32_t waitingMs; // the audio waiting for it
+    // It fails the writer, for want of room (`full`) or out of reach, for
+    // `outageMs` so far; the writer keeps what waits and tries again.
+    bool out;
+    bool full;
+    uint32_t outageMs;
 };
 
 struct RecordingEvent {
@@ -58,9 +69,7 @@ struct RecordingEvent {
     OpenResult open;
     CloseResult close;
     const char* renamedTo;
-    bool known;
-    uint64_t freeBytes;
-    uint32_t waitingMs;
+    DiskNews disk;
     uint32_t frames;
     bool dropped; // the frames found no room waiting for the disk: they are lost
     int32_t leftPeak;
@@ -144,6 +153,7 @@ struct Recording {
     uint32_t labelledGaps;
     uint32_t labelledMs;
     bool diskFlashed;
+    bool outageFlashed;
     // Audio that found no room waiting for the disk: from when, and how much.
     bool overflowing;
     uint32_t overflowSince;

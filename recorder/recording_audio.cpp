@@ -13,18 +13,26 @@ uint32_t AudioMs(uint64_t frames, uint32_t rate) {
 } // namespace
 
 void JudgeDisk(Recording& recording, const RecordingEvent& event, Decisions& decisions) {
+    const DiskNews& disk = event.disk;
     CaptionFacts& facts = recording.facts;
-    facts.diskSlow = event.waitingMs > DISK_SLOW_MS;
-    facts.waitingSeconds = event.waitingMs / 1000;
+    facts.diskSlow = disk.waitingMs > DISK_SLOW_MS;
+    facts.waitingSeconds = disk.waitingMs / 1000;
     facts.diskLow = false;
-    if (event.known) {
-        facts.diskMinutes = MinutesOfRecordingLeft(event.freeBytes, recording.rate);
+    if (disk.known) {
+        facts.diskMinutes = MinutesOfRecordingLeft(disk.freeBytes, recording.rate);
         facts.diskLow = facts.diskMinutes < DISK_LOW_MINUTES;
     }
+    facts.archiveOut = disk.out;
+    facts.archiveFull = disk.full;
+    facts.outageSeconds = disk.outageMs / 1000;
     const bool flash = facts.diskLow && facts.diskMinutes < DISK_FLASH_MINUTES;
-    decisions.flash = decisions.flash || (flash && !recording.diskFlashed);
+    // Once as the disk fails the writer, not at every try; again only after it
+    // came back.
+    decisions.flash = decisions.flash || (flash && !recording.diskFlashed) ||
+                      (disk.out && !recording.outageFlashed);
     // Space freed, so that running low again is flashed again.
     recording.diskFlashed = flash;
+    recording.outageFlashed = disk.out;
 }
 
 // Silence is judged on the audio stored, block by block: a block is quiet

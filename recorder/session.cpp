@@ -62,11 +62,6 @@ SessionAction AnswerClose(Session& session, bool yes) {
     return yes ? CloseWhenSaved(session) : SESSION_NOTHING;
 }
 
-SessionAction DecideFailure(Session& session) {
-    // A failure during the save is told when the save is done.
-    return session.phase == SESSION_RECORDING ? Save(session) : SESSION_NOTHING;
-}
-
 SessionAction SaveEnded(Session& session) {
     session.phase = SESSION_IDLE;
     const AfterSave after = session.afterSave;

@@ -1,13 +1,14 @@
 // The session: whether the recorder is idle, recording or saving, and what
-// follows the save under way. Each command of the window, a write failure
-// and the end of the Windows session are decided here; the window's
-// handlers carry the decisions out. Portable: no platform header.
+// follows the save under way. Each command of the window and the end of
+// the Windows session are decided here; the window's handlers carry the
+// decisions out. Portable: no platform header.
 #pragma once
 
 enum SessionPhase {
     SESSION_IDLE,
     SESSION_RECORDING,
-    SESSION_SAVING, // the recording has stopped and the writer saves what it queued
+    SESSION_SAVING, // the recording has stopped and the writer saves what it queued,
+                    // once the archive's disk is back if it failed
 };
 
 // What follows the save under way: one thing, the last asked for, except
@@ -49,8 +50,6 @@ SessionAction DecideStop(Session& session);
 // Esc, the close box and Alt+F4; then the answer to the question, if asked.
 SessionAction DecideClose(Session& session);
 SessionAction AnswerClose(Session& session, bool yes);
-// A write failed: the recording ends.
-SessionAction DecideFailure(Session& session);
 // The save is done: what follows it.
 SessionAction SaveEnded(Session& session);
 // Windows asks whether its session may end, then ends it or calls it off.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // The most urgent news wins; the others are told together. Lost time is
@@ -119,6 +121,33 @@ TEST(FormatCaption, Texts) {
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatCaption(c.facts), c.text);
     }
+}
+
+// An archive that cannot be written is told with how long, in the lengths
+// a silence is told in, and the audio that waits for it, in place of a
+// slow disk's note; a save that waits for it says so.
+TEST(FormatCaption, ArchiveOutOfReach) {
+    const auto out = [](bool full, uint32_t seconds, bool saving) {
+        CaptionFacts facts = {};
+        facts.gaps = 1;
+        facts.lostMs = 700;
+        facts.diskSlow = true;
+        facts.waitingSeconds = 45;
+        facts.saving = saving;
+        facts.savingSeconds = 46;
+        facts.archiveOut = true;
+        facts.archiveFull = full;
+        facts.outageSeconds = seconds;
+        return std::string(FormatCaption(facts));
+    };
+    EXPECT_EQ(out(false, 59, false),
+              "Harkwell - 1 gap, 0.7 s lost, archive unreachable for 59 s, 45 s of audio waiting");
+    EXPECT_EQ(out(false, 125, false),
+              "Harkwell - 1 gap, 0.7 s lost, archive unreachable for 2 min, 45 s of audio waiting");
+    EXPECT_EQ(out(true, 3 * 3600 + 60, false),
+              "Harkwell - 1 gap, 0.7 s lost, disk full for 3 h 1 min, 45 s of audio waiting");
+    EXPECT_EQ(out(false, 20, true), "Harkwell - 1 gap, 0.7 s lost, saving, 46 s of audio to write, "
+                                    "archive unreachable for 20 s");
 }
 
 } // namespace

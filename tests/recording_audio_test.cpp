@@ -265,6 +265,31 @@ TEST(Recording, DeviceLostDuringASilence) {
          {-600, 2});
 }
 
+// An archive its writer cannot reach is told in the caption with the audio
+// waiting, and flashed once as it begins, not at every block; once back it
+// is forgotten, and flashed again if it goes again.
+TEST(Recording, ArchiveOutOfReachIsToldAndFlashedOnce) {
+    const auto out = [](uint32_t ms, uint32_t waiting, bool full = false) {
+        return [=](Input& i) {
+            i.archiveOut = true;
+            i.archiveFull = full;
+            i.outageMs = ms;
+            i.waitingMs = waiting;
+        };
+    };
+    Play("archive out of reach",
+         Then(Running(0, 1),
+              {
+                  {With(Block(2, 1486, 1486), out(400, 1486)), "requeue, store 32768, flash",
+                   "Harkwell - archive unreachable for 0 s, 1 s of audio waiting"},
+                  {With(Block(3, 2229, 2229), out(1143, 2229)), "requeue, store 32768",
+                   "Harkwell - archive unreachable for 1 s, 2 s of audio waiting"},
+                  {Block(4, 2972, 2972), "requeue, store 32768", "Harkwell"},
+                  {With(Block(1, 3715, 3715), out(100, 800, true)), "requeue, store 32768, flash",
+                   "Harkwell - disk full for 0 s, 0 s of audio waiting"},
+              }));
+}
+
 // Audio that found no room waiting for the disk is lost, as a device's
 // loss is: quiet, it does not add to a silence, and a silence's label counts
 // only the audio stored; loud, it does not end one, so that no "sound"

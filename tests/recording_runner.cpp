@@ -138,10 +138,13 @@ OpenResult OpenDevice(const char*& renamedTo) {
     return gInput->open;
 }
 
-void AskDisk(bool& known, uint64_t& freeBytes, uint32_t& waitingMs) {
-    known = true;
-    freeBytes = gInput->freeBytes;
-    waitingMs = gInput->waitingMs;
+DiskNews AskDisk() {
+    return {true,
+            gInput->freeBytes,
+            gInput->waitingMs,
+            gInput->archiveOut,
+            gInput->archiveFull,
+            gInput->outageMs};
 }
 
 void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {

@@ -34,7 +34,11 @@ struct Input {
     uint64_t freeBytes = uint64_t{1} << 40;
     bool queueFull = false; // the writer's queue has no room
     uint32_t waitingMs = 0; // audio waiting for the disk
-    int32_t peak = 10000;   // both channels' in what it brings, once conditioned: heard
+    // The disk fails the writer, out of reach or full, for `outageMs`.
+    bool archiveOut = false;
+    bool archiveFull = false;
+    uint32_t outageMs = 0;
+    int32_t peak = 10000; // both channels' in what it brings, once conditioned: heard
 };
 
 inline Input Start(uint32_t at) {

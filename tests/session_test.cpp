@@ -1,6 +1,6 @@
 // The session's decisions: sequences of the window's commands, the save's
-// end, a write failure and the end of the Windows session, each with what
-// the window is told to do.
+// end and the end of the Windows session, each with what the window is told
+// to do.
 #include "recorder/session.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ enum Happening {
     CLOSE,       // Esc, the close box or Alt+F4
     YES,         // the answer to the close question
     NO,          //
-    FAILURE,     // a write failed
     SAVED,       // the writer is done
     QUERY_END,   // Windows asks whether its session may end
     END,         // and ends it
@@ -73,9 +72,6 @@ std::string Decide(const std::vector<Happening>& happenings, Session& session) {
         case YES:
         case NO:
             action = AnswerClose(session, happening == YES);
-            break;
-        case FAILURE:
-            action = DecideFailure(session);
             break;
         case SAVED:
             action = SaveEnded(session);
@@ -138,12 +134,13 @@ TEST(Session, Decisions) {
          {PRESS_START, BEGUN, CLOSE, CLOSE, YES},
          "start, ask, -, save",
          SESSION_SAVING},
-        {"a failure while the question is up, then Yes",
-         {PRESS_START, BEGUN, CLOSE, FAILURE, YES, SAVED},
-         "start, ask, save, wait, close",
-         SESSION_IDLE},
+        // Log-off's save runs through the question's own message loop.
+        {"log-off while the question is up, then Yes",
+         {PRESS_START, BEGUN, CLOSE, END, YES},
+         "start, ask, save, wait",
+         SESSION_SAVING},
         {"the save done while the question is up, then Yes",
-         {PRESS_START, BEGUN, CLOSE, FAILURE, SAVED, YES},
+         {PRESS_START, BEGUN, CLOSE, END, SAVED, YES},
          "start, ask, save, -, close",
          SESSION_IDLE},
         {"Close during a save waits for it",
@@ -158,14 +155,6 @@ TEST(Session, Decisions) {
          {PRESS_START, BEGUN, PRESS_STOP, CLOSE, CLOSE},
          "start, save, wait, -",
          SESSION_SAVING},
-        {"a failure ends the recording",
-         {PRESS_START, BEGUN, FAILURE},
-         "start, save",
-         SESSION_SAVING},
-        {"a failure during a save is told at its end",
-         {PRESS_START, BEGUN, PRESS_STOP, FAILURE, SAVED},
-         "start, save, -, -",
-         SESSION_IDLE},
         {"log-off while idle", {QUERY_END, END}, "-, close", SESSION_IDLE},
         {"log-off while recording: held, saved, released",
          {PRESS_START, BEGUN, QUERY_END, END, SAVED},

@@ -83,11 +83,16 @@ TEST(WriteQueue, LabelsFollowTheirAudio) {
     ASSERT_TRUE(TakeDueLabel(queue, label));
     EXPECT_EQ(label.at, 0u);
 
-    // A queue of labels that is full refuses the next, and keeps the rest.
+    // A queue of labels that is full refuses the next, keeps the rest, and
+    // counts what it refused, so that the timeline tells of it.
     for (uint32_t n = 0; n < QUEUE_LABELS; n++) {
         ASSERT_TRUE(QueueLabel(queue, LabelOf(LABEL_GAP)));
     }
+    EXPECT_EQ(queue.labelsLost, 0u);
     EXPECT_FALSE(QueueLabel(queue, LabelOf(LABEL_STALL)));
+    EXPECT_FALSE(QueueLabel(queue, LabelOf(LABEL_SOUND)));
+    EXPECT_EQ(queue.labelsLost, 2u);
+    EXPECT_EQ(queue.labelCount, QUEUE_LABELS);
 }
 
 } // namespace

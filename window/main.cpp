@@ -5,6 +5,7 @@
 #include "device_list.h"
 #include "messages.h"
 #include "options_window.h"
+#include "recording_window.h"
 #include "recorder/options.h"
 #include "remembered_window.h"
 #include "session_window.h"
@@ -101,7 +102,7 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         StartFromWindow(window, false);
         break;
     case BLOCK_READY_MESSAGE:
-        HandleBlockReady(window, lParam);
+        FlowBlockReady(window, lParam);
         break;
     case WM_TIMER:
         OnTimer(window, wParam);

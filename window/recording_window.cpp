@@ -20,6 +20,13 @@ uint32_t gFlowRate;
 
 } // namespace
 
+DiskNews DiskNewsOf(const WriterNews& news) {
+    const bool out = news.disk != DISK_WELL;
+    return {news.freeKnown,       news.freeBytes,
+            news.waitingMs,       out,
+            out && news.diskFull, out ? GetTickCount() - news.outageSince : 0};
+}
+
 // The carry-out's platform, for the recording of the window.
 uint32_t ReadClock() {
     return GetTickCount();
@@ -66,13 +73,11 @@ OpenResult OpenDevice(const char*& renamedTo) {
 }
 
 // The writer's news: the window never asks the disk itself while recording.
-void AskDisk(bool& known, uint64_t& freeBytes, uint32_t& waitingMs) {
+DiskNews AskDisk() {
     WriterNews news;
     ReadWriter(news);
-    known = news.freeKnown;
-    freeBytes = news.freeBytes;
-    waitingMs = news.waitingMs;
     ShowSeam(gFlowWindow);
+    return DiskNewsOf(news);
 }
 
 void BeginFlow(HWND window, uint32_t rate, bool monitoring, bool awaiting,

@@ -3,6 +3,7 @@
 // functions this file defines over WinMM, the writer and the window.
 #pragma once
 
+#include "archive/writer.h"
 #include "capture/device_names.h"
 #include "recorder/recording.h"
 
@@ -20,5 +21,7 @@ bool FlowDeviceHeld();
 // The recording ends: the device is closed and what it held stored, the
 // losses under way counted and labelled. The writer still has to save it.
 void EndFlow();
+// The writer's news of the archive's disk, as the recording takes it.
+DiskNews DiskNewsOf(const WriterNews& news);
 // What the caption tells of the recording, the last one's losses once it is over.
 const CaptionFacts& FlowFacts();

@@ -13,6 +13,8 @@
 #include "store.h"
 #include "window_text.h"
 
+#include <cstdio>
+
 namespace {
 
 // The session: idle, recording or saving, and what follows the save.
@@ -42,6 +44,11 @@ void ShowSavingCaption(HWND window) {
     facts.saving = gSession.phase == SESSION_SAVING;
     // Rounded up: a save under way never says 0 s.
     facts.savingSeconds = (gSaveNews.waitingMs + 999) / 1000;
+    // A save that waits for the disk says so.
+    const DiskNews disk = DiskNewsOf(gSaveNews);
+    facts.archiveOut = facts.saving && disk.out;
+    facts.archiveFull = disk.full;
+    facts.outageSeconds = disk.outageMs / 1000;
     ShowCaption(window, facts, false);
 }
 
@@ -115,11 +122,23 @@ void FinishSaving(HWND window, bool report) {
     }
 }
 
-// A write that failed ends the recording: the writer has dropped the rest.
-void StopOnFailure(HWND window) {
+// A save that waits for a disk out of reach or full: the window stays
+// until the disk is back and the audio saved, or that audio is given up now.
+// Waiting is the default: a stray Enter loses nothing.
+void AskToWaitForDisk(HWND window) {
     ReadWriter(gSaveNews);
-    if (gSaveNews.failure != ARCHIVE_OK && DecideFailure(gSession) == SESSION_SAVE) {
-        BeginSaving(window);
+    if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy) {
+        return;
+    }
+    char text[320];
+    snprintf(text, sizeof text,
+             "%s, and %u s of audio wait for it.\n\nWait for the disk, and close once the audio is "
+             "saved? No closes now and gives up that audio.",
+             gSaveNews.diskFull ? "The archive's disk is full"
+                                : "Harkwell cannot reach the archive",
+             (gSaveNews.waitingMs + 999) / 1000);
+    if (ShowMessage(window, text, MB_YESNO | MB_ICONWARNING) == IDNO) {
+        GiveUpWriting();
     }
 }
 
@@ -153,6 +172,9 @@ void AskToClose(HWND window) {
     } else if (action == SESSION_CLOSE) {
         DestroyWindow(window);
     }
+    if (action == SESSION_SAVE || action == SESSION_WAIT) {
+        AskToWaitForDisk(window);
+    }
 }
 
 void AskForTimeToSave(HWND window) {
@@ -182,16 +204,9 @@ void EndForSession(HWND window, bool ending) {
     DestroyWindow(window);
 }
 
-void HandleBlockReady(HWND window, LPARAM tag) {
-    FlowBlockReady(window, tag);
-    StopOnFailure(window);
-}
-
 void HandleWatchTick(HWND window) {
     FlowTick(window);
-    if (gSession.phase == SESSION_RECORDING) {
-        StopOnFailure(window);
-    } else if (gSession.phase == SESSION_SAVING) {
+    if (gSession.phase == SESSION_SAVING) {
         ReadWriter(gSaveNews);
         if (gSaveNews.busy) {
             ShowSavingCaption(window);

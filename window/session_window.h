@@ -19,5 +19,4 @@ void AskForTimeToSave(HWND window);
 // nobody is there to answer, and the archive is finalised before Windows
 // ends the process. Or the end was called off, and the session goes on.
 void EndForSession(HWND window, bool ending);
-void HandleBlockReady(HWND window, LPARAM tag);
 void HandleWatchTick(HWND window);

@@ -7,8 +7,6 @@ namespace {
 // A text in UTF-16, with room for a whole typed name and the words of the
 // message that shows it.
 WCHAR gWide[FIELD_UNITS + 1024];
-// The text of SystemReason.
-char gReason[1024];
 
 const WCHAR* Wide(const char* text) {
     if (MultiByteToWideChar(CP_UTF8, 0, text, -1, gWide, static_cast<int>(std::size(gWide))) == 0) {
@@ -45,19 +43,4 @@ void ShowWindowText(HWND window, const char* text) {
 
 int ShowMessage(HWND window, const char* text, UINT type) {
     return MessageBoxW(window, Wide(text), L"H A R K", type);
-}
-
-const char* SystemReason(uint32_t error) {
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length = 0;
-    if (error != 0) {
-        length = FormatMessageW(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                gWide, static_cast<DWORD>(std::size(gWide)), nullptr);
-    }
-    while (length > 0 && (gWide[length - 1] == L'\r' || gWide[length - 1] == L'\n')) {
-        length--;
-    }
-    gWide[length] = L'\0';
-    ToUtf8(gWide, gReason, sizeof gReason);
-    return gReason;
 }

@@ -20,6 +20,3 @@ void ReadItemText(HWND window, int id, char* text, uint32_t size);
 void ShowWindowText(HWND window, const char* text);
 // A message box with the caption of all the program's messages; the button pressed.
 int ShowMessage(HWND window, const char* text, UINT type);
-// The system's own words for an error, without the line break they end
-// with; nothing for no error.
-const char* SystemReason(uint32_t error);

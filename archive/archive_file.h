@@ -1,0 +1,63 @@
+// The archive file being written, shared by the files that write it
+// (archive_file.cpp) and that find it again or go on in the next file of
+// its sequence (archive_moves.cpp).
+#pragma once
+
+#include "archive.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// The open archive's header, as it is written to the file.
+extern WavHeader gWavHeader;
+// The archive file open for writing, or none.
+extern HANDLE gArchiveFile;
+// The file being written, or the last one.
+extern char gArchivePath[PATH_SIZE];
+// The full file the recording last went on from at the 4 GB seam.
+extern char gSeamPath[PATH_SIZE];
+// That file's length when it was left.
+extern uint32_t gSeamLength;
+// Where the next audio goes in the open file. The file is never cut: after
+// a failure, writing starts again at the length the last good flush
+// confirmed, over whatever the failed writes may have left.
+extern uint32_t gArchiveLength;
+// The length the last good flush confirmed, or the file's at its opening:
+// audio the writer keeps until then, audio the file held before.
+extern uint32_t gConfirmedLength;
+// The header last written, and the one the last good flush carried: the
+// archive found again is taken for ours only with one of them.
+extern WavHeader gWrittenHeader;
+extern WavHeader gFlushedHeader;
+// A failure may have lost the header last written: it is written again.
+extern bool gHeaderInDoubt;
+// The volume and the file the archive is, to know it again.
+extern DWORD gVolume;
+extern uint64_t gFileIndex;
+// The system's reason why the last open failed.
+extern uint32_t gOpenError;
+// The system's reason why the last write or flush failed.
+extern uint32_t gWriteError;
+// The file length that the header last written claims.
+extern uint32_t gWrittenClaim;
+// The file length that the header last flushed to the disk claims.
+extern uint32_t gFlushedClaim;
+
+bool HasRoomFor(uint32_t length, uint32_t bytes);
+// Opens the one file at path, or nothing and says why.
+ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate);
+void CloseFile();
+bool Flush();
+// Whether the open file is the one the archive was opened as.
+bool SameIdentity();
+// After a failure: the audio since the last good flush, and the header, are
+// written again.
+void StartAgainFromConfirmed();
+// The first file after gArchivePath in its sequence that is new, or an
+// archive at the rate with room for a block, opened (ARCHIVE_NEXT_FILE); or
+// ARCHIVE_FULL.
+ArchiveResult OpenNextFile(uint32_t rate);
+// The recording goes on in the next file of the sequence, leaving the file
+// being written at `length`; where no next file can be had, it stays there.
+ArchiveResult MoveToNextFile(uint32_t length);

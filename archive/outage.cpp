@@ -1,0 +1,63 @@
+#include "outage.h"
+
+namespace {
+
+// Whether the clock has reached `at`, across its wrap.
+bool IsDue(uint32_t now, uint32_t at) {
+    return static_cast<int32_t>(now - at) >= 0;
+}
+
+} // namespace
+
+WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bool endAsked,
+                            bool givenUp) {
+    if (givenUp) {
+        return STEP_GIVE_UP;
+    }
+    switch (outage.state) {
+    case DISK_WELL:
+        if (waiting) {
+            return STEP_WRITE;
+        }
+        return endAsked ? STEP_FINISH : STEP_WAIT;
+    case DISK_BACK:
+        // What failed is written again, header and all, even with no audio
+        // waiting: the outage ends only once a flush has confirmed it.
+        return STEP_WRITE;
+    case DISK_FULL:
+        return IsDue(now, outage.nextTry) ? STEP_WRITE : STEP_WAIT;
+    case DISK_UNREACHABLE:
+        return IsDue(now, outage.nextTry) ? STEP_REOPEN : STEP_WAIT;
+    }
+    return STEP_WAIT;
+}
+
+void NoteWriteFailed(Outage& outage, bool full, uint32_t error, uint32_t now) {
+    // Failing again while catching up is the same outage.
+    if (outage.state == DISK_WELL) {
+        outage.since = now;
+    }
+    outage.state = full ? DISK_FULL : DISK_UNREACHABLE;
+    outage.full = full;
+    outage.error = error;
+    outage.nextTry = now + ARCHIVE_RETRY_MS;
+}
+
+void NoteReopened(Outage& outage, ReopenResult result, uint32_t now) {
+    // The reason told stays the failure's own: why the archive went away.
+    if (result == REOPEN_ABSENT) {
+        outage.nextTry = now + ARCHIVE_RETRY_MS;
+        return;
+    }
+    // The archive as it was left, or the next file of its sequence.
+    outage.state = DISK_BACK;
+}
+
+bool NoteWritten(Outage& outage, uint32_t now, OutageEnd& end) {
+    if (outage.state == DISK_WELL) {
+        return false;
+    }
+    end = {outage.full, now - outage.since, outage.since, outage.error};
+    outage = {};
+    return true;
+}

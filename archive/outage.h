@@ -1,0 +1,60 @@
+// The writer's decisions when the archive's disk fails it: a USB disk that
+// drops off its hub, a share whose server restarts, a disk that fills up.
+// None of them ends a recording. The writer keeps every block that no flush
+// has confirmed and tries again every few seconds: on a full disk through
+// the same handle, which lives on; otherwise by opening the archive again
+// by its path, for a handle on a disk that went away stays dead. Portable:
+// no platform header.
+#pragma once
+
+#include <cstdint>
+
+// How often a failed archive is tried again.
+constexpr uint32_t ARCHIVE_RETRY_MS = 2000;
+
+enum DiskState {
+    DISK_WELL,
+    DISK_UNREACHABLE, // the handle failed: it is closed, and the archive opened again by its path
+    DISK_FULL,        // no room: the same handle writes again
+    DISK_BACK,        // opened again, or gone on in the next file: what waits is written now
+};
+
+// What the writer is to do next.
+enum WriterStep {
+    STEP_WAIT,    // nothing to do, or not yet time to try again
+    STEP_WRITE,   // write what waits: after a failure, from the end the last flush confirmed
+    STEP_REOPEN,  // open the archive again by its path
+    STEP_FINISH,  // finalise the archive and end its timeline
+    STEP_GIVE_UP, // the window gave up what waits: finalise what was confirmed
+};
+
+// How opening the archive again by its path went.
+enum ReopenResult {
+    REOPEN_SAME,    // the archive as the writer left it
+    REOPEN_ABSENT,  // its folder cannot be reached yet
+    REOPEN_FOREIGN, // something else is in its place: never written
+};
+
+struct Outage {
+    DiskState state;
+    bool full;        // the last failure was for want of room
+    uint32_t since;   // when the writing first failed, on GetTickCount's clock
+    uint32_t nextTry; // when to try again
+    uint32_t error;   // the system's reason for the last failure
+};
+
+// An outage that is over, for the timeline.
+struct OutageEnd {
+    bool full; // a full disk, not one out of reach
+    uint32_t lastedMs;
+    uint32_t since;
+    uint32_t error;
+};
+
+WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bool endAsked,
+                            bool givenUp);
+// A write, flush or header failed, for want of room (`full`) or not.
+void NoteWriteFailed(Outage& outage, bool full, uint32_t error, uint32_t now);
+void NoteReopened(Outage& outage, ReopenResult result, uint32_t now);
+// What waited is written and flushed: true, with `end`, if that ends an outage.
+bool NoteWritten(Outage& outage, uint32_t now, OutageEnd& end);

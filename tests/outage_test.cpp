@@ -1,0 +1,171 @@
+// The writer's decisions as the archive's disk goes away, comes back, comes
+// back as another file or fills up, with Stop, Close and log-off during
+// each: what the writer does next at each moment, and the outage the
+// timeline is told of once the audio is written again.
+#include "archive/outage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Happening {
+    ASK,     // the writer asks what to do next, with audio waiting
+    IDLE,    // the same, with nothing waiting
+    LOST,    // a write, flush or header failed: the handle is dead
+    FULL,    // a write failed for want of room
+    SAME,    // the archive opened again as it was left
+    ABSENT,  // its folder cannot be reached yet
+    FOREIGN, // another file is in its place (the writer goes on in the next file)
+    WRITTEN, // what waited is written and flushed
+    STOP,    // Stop or log-off: the writer is to finish once all is written
+    GIVE_UP, // Close, told to end now: what waits is given up
+};
+
+const char* StepName(WriterStep step) {
+    switch (step) {
+    case STEP_WAIT:
+        return "wait";
+    case STEP_WRITE:
+        return "write";
+    case STEP_REOPEN:
+        return "reopen";
+    case STEP_FINISH:
+        return "finish";
+    case STEP_GIVE_UP:
+        return "give up";
+    }
+    return "?";
+}
+
+struct Moment {
+    uint32_t at;
+    Happening happening;
+};
+
+// The steps asked for and the outages ended, joined by commas.
+std::string Decide(const std::vector<Moment>& moments) {
+    Outage outage = {};
+    bool stop = false;
+    bool givenUp = false;
+    std::string done;
+    const auto note = [&](const std::string& text) { done += (done.empty() ? "" : ", ") + text; };
+    for (const Moment& moment : moments) {
+        OutageEnd end = {};
+        switch (moment.happening) {
+        case ASK:
+        case IDLE:
+            note(StepName(
+                DecideWriterStep(outage, moment.at, moment.happening == ASK, stop, givenUp)));
+            break;
+        case LOST:
+        case FULL:
+            NoteWriteFailed(outage, moment.happening == FULL, moment.happening == FULL ? 112 : 55,
+                            moment.at);
+            break;
+        case SAME:
+        case ABSENT:
+        case FOREIGN:
+            NoteReopened(outage,
+                         moment.happening == SAME     ? REOPEN_SAME
+                         : moment.happening == ABSENT ? REOPEN_ABSENT
+                                                      : REOPEN_FOREIGN,
+                         moment.at);
+            break;
+        case WRITTEN:
+            if (NoteWritten(outage, moment.at, end)) {
+                note(std::string(end.full ? "full" : "out") + " " + std::to_string(end.lastedMs) +
+                     " ms from " + std::to_string(end.since) + " error " +
+                     std::to_string(end.error));
+            }
+            break;
+        case STOP:
+            stop = true;
+            break;
+        case GIVE_UP:
+            givenUp = true;
+            break;
+        }
+    }
+    return done;
+}
+
+TEST(Outage, Decisions) {
+    struct {
+        const char* name;
+        std::vector<Moment> moments;
+        const char* done;
+    } cases[] = {
+        {"a well disk",
+         {{0, ASK}, {10, WRITTEN}, {20, IDLE}, {30, STOP}, {30, IDLE}},
+         "write, wait, finish"},
+        // Tried again every two seconds by its path, written again at once
+        // when it is back, and told once the audio is written.
+        {"a disk lost and back",
+         {{100, LOST},
+          {100, ASK},
+          {2099, ASK},
+          {2100, ASK},
+          {2100, ABSENT},
+          {4099, ASK},
+          {4100, ASK},
+          {4100, SAME},
+          {4100, IDLE},
+          {4200, WRITTEN},
+          {4300, IDLE}},
+         "wait, wait, reopen, wait, reopen, write, out 4100 ms from 100 error 55, wait"},
+        {"back as another file: gone on in the next file",
+         {{100, LOST}, {2100, ASK}, {2100, FOREIGN}, {2100, ASK}, {2200, WRITTEN}},
+         "reopen, write, out 2100 ms from 100 error 55"},
+        // Lost again before the audio that waited is all written: one outage.
+        {"lost again while catching up",
+         {{100, LOST},
+          {2100, SAME},
+          {2100, ASK},
+          {2150, LOST},
+          {2150, ASK},
+          {4150, ASK},
+          {4150, SAME},
+          {4200, WRITTEN}},
+         "write, wait, reopen, out 4100 ms from 100 error 55"},
+        // A full disk keeps its handle: written again through it until freed.
+        {"a full disk freed",
+         {{100, FULL}, {1000, ASK}, {2100, ASK}, {2100, FULL}, {4100, ASK}, {4150, WRITTEN}},
+         "wait, write, write, full 4050 ms from 100 error 112"},
+        {"full, then lost", {{100, FULL}, {2100, LOST}, {4100, ASK}}, "reopen"},
+        // Stop and log-off wait for the disk; the save ends once all is written.
+        {"Stop while the disk is lost",
+         {{100, LOST},
+          {500, STOP},
+          {500, IDLE},
+          {2100, ASK},
+          {2100, SAME},
+          {2100, ASK},
+          {2200, WRITTEN},
+          {2200, IDLE}},
+         "wait, reopen, write, out 2100 ms from 100 error 55, finish"},
+        {"Stop while the disk is full",
+         {{100, FULL}, {500, STOP}, {2100, ASK}, {2200, WRITTEN}, {2200, IDLE}},
+         "write, full 2100 ms from 100 error 112, finish"},
+        {"Stop while catching up",
+         {{100, LOST}, {2100, SAME}, {2100, STOP}, {2100, IDLE}},
+         "write"},
+        // Close, told to end now, gives up at once whatever the disk does.
+        {"Close while the disk is lost", {{100, LOST}, {500, GIVE_UP}, {500, ASK}}, "give up"},
+        {"Close while the disk is full", {{100, FULL}, {500, GIVE_UP}, {2100, ASK}}, "give up"},
+        {"Close while catching up",
+         {{100, LOST}, {2100, SAME}, {2100, GIVE_UP}, {2100, ASK}},
+         "give up"},
+        // The clock wraps in 49.7 days of uptime.
+        {"across the clock's wrap",
+         {{UINT32_MAX - 999, LOST}, {999, ASK}, {1000, ASK}, {1000, SAME}, {1100, WRITTEN}},
+         "wait, reopen, out 2100 ms from 4294966296 error 55"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decide(c.moments), c.done) << c.name;
+    }
+}
+
+} // namespace
