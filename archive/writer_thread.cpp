@@ -44,7 +44,11 @@ ArchiveResult Claim(uint32_t slots) {
     if (result == ARCHIVE_OK || result == ARCHIVE_HEADER_FAILED) {
         EnterCriticalSection(&gWriterLock);
         ReleaseSlots(gQueue, slots);
-        gNews.length = ArchivePosition();
+        // A full file with no next file to go on in is closed: its length
+        // stays the recording's end.
+        if (slots > 0) {
+            gNews.length = ArchivePosition();
+        }
         LeaveCriticalSection(&gWriterLock);
         WriteDueLabels();
         TellLabelsLost();
@@ -147,6 +151,7 @@ void GoOnElsewhere() {
     CarryTimeline(left, leftLength, ArchivePath(), gFileBase);
     EnterCriticalSection(&gWriterLock);
     gNews.seams++;
+    gNews.length = gFileBase;
     strcpy(gNews.path, ArchivePath());
     LeaveCriticalSection(&gWriterLock);
     NoteReopened(gOutage, REOPEN_FOREIGN, GetTickCount());

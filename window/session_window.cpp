@@ -213,7 +213,7 @@ void HandleWatchTick(HWND window) {
         } else {
             FinishSaving(window, true);
         }
-    } else if (!FlowDeviceHeld()) {
+    } else if (gSession.phase == SESSION_IDLE && !FlowDeviceHeld()) {
         KillTimer(window, WATCH_TIMER);
     }
 }
