@@ -28,6 +28,8 @@ WavHeader gWrittenHeader;
 WavHeader gFlushedHeader;
 // A failure may have lost the header last written: it is written again.
 bool gHeaderInDoubt;
+// A full file was left at the 4 GB seam with no next file to go on in yet.
+bool gAwaitingNextFile;
 // The volume and the file the archive is, to know it again.
 DWORD gVolume;
 uint64_t gFileIndex;
@@ -191,6 +193,7 @@ ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) 
         return ARCHIVE_PATH_TOO_LONG;
     }
     strncpy(gArchivePath, path, sizeof gArchivePath - 1);
+    gAwaitingNextFile = false;
     if (gArchivePath[0] == '\0') {
         return ARCHIVE_OK;
     }
@@ -210,7 +213,9 @@ uint32_t ArchiveOpenError() {
 
 ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
     const uint32_t bytes = frames * FRAME_BYTES;
-    if (gArchivePath[0] == '\0' || bytes == 0) {
+    // No file open is nothing stored, but for a full one that waits for its
+    // next file.
+    if (bytes == 0 || (gArchiveFile == INVALID_HANDLE_VALUE && !gAwaitingNextFile)) {
         return ARCHIVE_OK;
     }
     ArchiveResult moved = ARCHIVE_OK;

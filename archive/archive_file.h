@@ -32,6 +32,8 @@ extern WavHeader gWrittenHeader;
 extern WavHeader gFlushedHeader;
 // A failure may have lost the header last written: it is written again.
 extern bool gHeaderInDoubt;
+// A full file was left at the 4 GB seam with no next file to go on in yet.
+extern bool gAwaitingNextFile;
 // The volume and the file the archive is, to know it again.
 extern DWORD gVolume;
 extern uint64_t gFileIndex;

@@ -57,7 +57,8 @@ ArchiveResult MoveToNextFile(uint32_t length) {
         CloseFile();
     }
     const ArchiveResult moved = OpenNextFile(gWavHeader.sampleRate);
-    if (moved != ARCHIVE_NEXT_FILE) {
+    gAwaitingNextFile = moved != ARCHIVE_NEXT_FILE;
+    if (gAwaitingNextFile) {
         gArchiveLength = gConfirmedLength = length;
     }
     return moved;

@@ -135,6 +135,14 @@ void WriteBatch(uint32_t first, uint32_t slots) {
         return;
     }
     EndOutage();
+    // After each batch: the room left on the disk, and the timeline's state.
+    uint64_t free = 0;
+    const bool known = ArchiveFreeSpace(ArchivePath(), free);
+    EnterCriticalSection(&gWriterLock);
+    gNews.freeKnown = known;
+    gNews.freeBytes = free;
+    gNews.timeline = TimelineState();
+    LeaveCriticalSection(&gWriterLock);
 }
 
 // The recording goes on from a file in the archive's place that is not the

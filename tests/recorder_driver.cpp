@@ -146,7 +146,8 @@ std::string Recorder::TakeMessage(int button) {
     EXPECT_NE(GetDlgItem(box, button), nullptr) << "no such button in: " << Utf8(text);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    WaitFor([&] { return Find("H A R K") == nullptr; });
+    // That box gone: another may follow it at once.
+    WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
     return Utf8(text);
 }
 

@@ -10,9 +10,11 @@
 
 namespace {
 
-// G: is a small drive that the test run mounts: the recording ends by itself
-// when it is full, says why, and leaves whole blocks with a true header.
-TEST_F(Recorder, FullDiskEndsTheRecording) {
+// G: is a small drive that the test run mounts. Once it is full the
+// recording goes on, saying so, and keeps what waits for a disk that may yet
+// be freed; closing asks whether to wait for it, and No gives up what waits,
+// told, leaving whole blocks under a true header.
+TEST_F(Recorder, FullDiskIsWaitedForUntilClosingGivesUp) {
     if (GetFileAttributesA("G:\\") == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no small drive G: (mounting a tmpfs needs root)";
     }
@@ -20,9 +22,18 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
     DeleteFileA(path.c_str());
     SetUpRecording(path, 0);
     Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Caption().find("disk full for ") != std::string::npos; }))
+        << Caption();
+    EXPECT_NE(Caption().find(" s of audio waiting"), std::string::npos) << Caption();
+    EXPECT_TRUE(Recording());
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
+    const std::string question = TakeMessage(IDNO);
+    EXPECT_EQ(question.rfind("The archive's disk is full, and ", 0), 0u) << question;
     const std::string message = TakeMessage();
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
-    EXPECT_TRUE(Idle());
+    EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
     const uint32_t frames = ExpectTrueArchive(path, 44100);
     EXPECT_EQ(frames % FRAMES_PER_BLOCK, 0u);
     EXPECT_GT(frames, 0u);
@@ -30,7 +41,6 @@ TEST_F(Recorder, FullDiskEndsTheRecording) {
     ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
     DeleteFileA(path.c_str());
     ExpectReadBack(copy, 44100, frames);
-    EXPECT_EQ(CloseAndWait(), 0u);
 }
 
 // A full archive (4 GB, sparse) whose sequence can have no next file, as its

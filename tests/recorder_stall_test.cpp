@@ -5,28 +5,13 @@
 // beside it exists, so that the archive shows whether any frame was lost;
 // tests/stall.c holds up every write and flush of the archive while the file
 // "stalled" beside it exists.
+#include "paced_tone.h"
 #include "recorder_driver.h"
-
-#include "signal/signal.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-// 100 s of the tone at 44100 Hz, far more than a recording here takes; its
-// period, 100 frames, does not divide a block, so a lost block shows.
-constexpr uint32_t TONE_FRAMES = 100 * 44100;
-
-std::vector<StereoFrame> gTone(TONE_FRAMES);
-
-// Frame n of the device's tone, as tests/pace.c plays it.
-StereoFrame ToneFrame(uint32_t n) {
-    const int step = static_cast<int>(n % 100);
-    const int v = (step < 50 ? step : 100 - step) * 400 - 10000;
-    return {static_cast<int16_t>(v), static_cast<int16_t>(-v / 2)};
-}
 
 class StalledDisk : public Recorder {
   protected:
@@ -34,9 +19,6 @@ class StalledDisk : public Recorder {
     const std::string tone_ = ProgramFolder() + "tone";
 
     void SetUp() override {
-        for (uint32_t n = 0; n < TONE_FRAMES; n++) {
-            gTone[n] = ToneFrame(n);
-        }
         WriteAll(tone_, {});
         Unstall();
         Recorder::SetUp();
@@ -71,41 +53,6 @@ class StalledDisk : public Recorder {
         return slowest;
     }
 };
-
-// The tone from frame `first` on, `frames` of it, as a fresh recorder
-// conditions it.
-std::vector<unsigned char> ConditionedTone(uint32_t first, uint32_t frames) {
-    static StereoBlock block;
-    DcTracker left = 0, right = 0;
-    std::vector<unsigned char> conditioned;
-    for (uint32_t at = 0; at < frames; at += FRAMES_PER_BLOCK) {
-        const uint32_t count = std::min(FRAMES_PER_BLOCK, frames - at);
-        memcpy(&block, &gTone[first + at], count * sizeof(StereoFrame));
-        ConditionFrames(block, count, left, right);
-        const unsigned char* data = reinterpret_cast<const unsigned char*>(&block);
-        conditioned.insert(conditioned.end(), data, data + count * FRAME_BYTES);
-    }
-    return conditioned;
-}
-
-// The archive holds the tone, conditioned, unbroken to its end: nothing lost,
-// nothing repeated. Where in its period the tone starts is the driver's
-// affair: the first frames tell.
-void ExpectUnbrokenTone(const std::string& path, uint32_t frames) {
-    ASSERT_LE(frames + 100, TONE_FRAMES);
-    const std::vector<unsigned char> file = ReadAll(path);
-    ASSERT_EQ(file.size(), 44 + uint64_t{frames} * FRAME_BYTES);
-    uint32_t first = 0;
-    while (first < 100 && !std::equal(file.begin() + 44, file.begin() + 44 + 400,
-                                      ConditionedTone(first, 100).begin())) {
-        first++;
-    }
-    ASSERT_LT(first, 100u) << "the archive does not start with the tone";
-    const std::vector<unsigned char> expected = ConditionedTone(first, frames);
-    const auto differ = std::mismatch(expected.begin(), expected.end(), file.begin() + 44);
-    EXPECT_EQ(differ.first, expected.end())
-        << "the tone breaks at frame " << (differ.first - expected.begin()) / FRAME_BYTES;
-}
 
 // Stalls of 20 s and of a minute: the window answers throughout, the caption
 // tells of the audio waiting, and once the disk is back every frame the
