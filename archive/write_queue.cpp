@@ -1,6 +1,7 @@
 #include "write_queue.h"
 
 #include "signal/signal.h"
+#include "wav_header.h"
 
 void ClearQueue(WriteQueue& queue) {
     queue = {};
@@ -52,6 +53,12 @@ bool TakeDueLabel(WriteQueue& queue, QueuedLabel& label) {
     queue.labelHead = (queue.labelHead + 1) % QUEUE_LABELS;
     queue.labelCount--;
     return true;
+}
+
+uint32_t RecordedLength(const WriteQueue& queue, uint32_t written) {
+    constexpr uint32_t LONGEST = UINT32_MAX - (UINT32_MAX - WAV_HEADER_SIZE) % FRAME_BYTES;
+    const uint64_t length = written + (queue.queued - queue.written);
+    return length > LONGEST ? LONGEST : static_cast<uint32_t>(length);
 }
 
 uint32_t WaitingMs(const WriteQueue& queue, uint32_t rate) {

@@ -60,3 +60,7 @@ void ReleaseSlots(WriteQueue& queue, uint32_t slots);
 bool TakeDueLabel(WriteQueue& queue, QueuedLabel& label);
 // Milliseconds of audio waiting at `rate`.
 uint32_t WaitingMs(const WriteQueue& queue, uint32_t rate);
+// The archive's length as recorded: `written` bytes on the disk and what
+// waits. Audio beyond the 4 GB seam goes into the next file: until it is
+// written there, the length stands at the last whole frame a file holds.
+uint32_t RecordedLength(const WriteQueue& queue, uint32_t written);

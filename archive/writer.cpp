@@ -129,12 +129,7 @@ void GiveUpWriting() {
 void ReadWriter(WriterNews& news) {
     EnterCriticalSection(&gWriterLock);
     news = gNews;
-    const uint64_t waiting = gQueue.queued - gQueue.written;
-    // Audio beyond the 4 GB seam goes into the next file: until it is
-    // written there, the length stands at the full file's end.
-    const uint64_t length = uint64_t{gNews.length} + waiting;
-    constexpr uint32_t LONGEST = UINT32_MAX - (UINT32_MAX - WAV_HEADER_SIZE) % FRAME_BYTES;
-    news.length = length > LONGEST ? LONGEST : static_cast<uint32_t>(length);
+    news.length = RecordedLength(gQueue, gNews.length);
     news.waitingMs = WaitingMs(gQueue, gWriterRate);
     LeaveCriticalSection(&gWriterLock);
 }

@@ -41,6 +41,20 @@ TEST(WriteQueue, SlotsWrapAndAFullQueueTakesNoMore) {
     EXPECT_EQ(WaitingMs(queue, 8000), 0u);
 }
 
+// The length shown while audio waits is what is on the disk and what waits;
+// past the 4 GB seam, where what waits goes into the next file, it stands at
+// the last whole frame a file holds, and never wraps round to a small one.
+TEST(WriteQueue, RecordedLengthStopsAtTheSeam) {
+    WriteQueue queue;
+    ClearQueue(queue);
+    CommitSlot(queue, FRAMES_PER_BLOCK);
+    CommitSlot(queue, FRAMES_PER_BLOCK);
+    EXPECT_EQ(RecordedLength(queue, 44), 44 + 2 * BLOCK_BYTES);
+    EXPECT_EQ(RecordedLength(queue, 4294836220u), 4294967292u);
+    ReleaseSlots(queue, 2);
+    EXPECT_EQ(RecordedLength(queue, 4294967292u), 4294967292u);
+}
+
 // A label stands after the audio queued before it, and is due once that
 // audio is written and claimed: never before, so that a timeline never
 // tells of audio the archive does not hold.
