@@ -22,16 +22,18 @@ uint32_t gArchiveLength;
 // The length the last good flush confirmed, or the file's at its opening:
 // audio the writer keeps until then, audio the file held before.
 uint32_t gConfirmedLength;
-// The header last written, and the one the last good flush carried: the
-// archive found again is taken for ours only with one of them.
+// The header last written: the archive found again is taken for ours only
+// with it, or with the one the last good flush carried.
 WavHeader gWrittenHeader;
+// The header the last good flush carried to the disk.
 WavHeader gFlushedHeader;
 // A failure may have lost the header last written: it is written again.
 bool gHeaderInDoubt;
 // A full file was left at the 4 GB seam with no next file to go on in yet.
 bool gAwaitingNextFile;
-// The volume and the file the archive is, to know it again.
+// The volume the archive is on, to know it again.
 DWORD gVolume;
+// The archive's own number on that volume.
 uint64_t gFileIndex;
 // The system's reason why the last open failed.
 uint32_t gOpenError;
@@ -41,6 +43,10 @@ uint32_t gWriteError;
 uint32_t gWrittenClaim;
 // The file length that the header last flushed to the disk claims.
 uint32_t gFlushedClaim;
+
+// The recording went on in the next file at the seam, but its first write
+// there failed: the move is told with the first write that goes through.
+bool gMoveUntold;
 
 bool HasRoomFor(uint32_t length, uint32_t bytes) {
     return uint64_t{length} + bytes <= UINT32_MAX;
@@ -99,116 +105,9 @@ void StartAgainFromConfirmed() {
     gHeaderInDoubt = true;
 }
 
-// Which volume and file the open archive is.
-void NoteIdentity() {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    GetFileInformationByHandle(gArchiveFile, &info);
-    gVolume = info.dwVolumeSerialNumber;
-    gFileIndex = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
-}
-
-bool SameIdentity() {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    return GetFileInformationByHandle(gArchiveFile, &info) &&
-           info.dwVolumeSerialNumber == gVolume &&
-           (uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) == gFileIndex;
-}
-
 void CloseFile() {
     CloseHandle(gArchiveFile);
     gArchiveFile = INVALID_HANDLE_VALUE;
-}
-
-// Takes an existing file if it is an archive of this kind at the rate given,
-// to go on after its last whole frame; leaves it untouched otherwise. All it
-// holds is kept, whatever its header claims: a file a streaming tool wrote
-// claims nothing and holds all of its audio.
-ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundRate) {
-    WavHeader found;
-    DWORD got = 0;
-    if (size < WAV_HEADER_SIZE || size > UINT32_MAX) {
-        return ARCHIVE_NOT_WAV;
-    }
-    if (!ReadFile(gArchiveFile, &found, WAV_HEADER_SIZE, &got, nullptr) || got != WAV_HEADER_SIZE) {
-        return ARCHIVE_CANNOT_OPEN;
-    }
-    const ArchiveResult status = CheckWavHeader(found, rate);
-    if (status != ARCHIVE_OK) {
-        foundRate = found.sampleRate;
-        return status;
-    }
-    const uint32_t whole = static_cast<uint32_t>(size - (size - WAV_HEADER_SIZE) % FRAME_BYTES);
-    if (!HasRoomFor(whole, sizeof(StereoBlock))) {
-        return ARCHIVE_FULL;
-    }
-    gWavHeader = gWrittenHeader = gFlushedHeader = found;
-    const uint64_t claimed = uint64_t{found.dataSize} + WAV_HEADER_SIZE;
-    gWrittenClaim = gFlushedClaim = claimed < whole ? static_cast<uint32_t>(claimed) : whole;
-    gArchiveLength = gConfirmedLength = whole;
-    gHeaderInDoubt = false;
-    return ARCHIVE_OK;
-}
-
-// Opens the one file at path, or nothing and says why.
-ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
-    wchar_t wide[PATH_UNITS];
-    if (!WidePath(path, wide)) {
-        gOpenError = ERROR_FILENAME_EXCED_RANGE;
-        return ARCHIVE_PATH_TOO_LONG;
-    }
-    // No sharing: nobody else reads or writes the archive while it is open.
-    gArchiveFile = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    gOpenError = gArchiveFile == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (gArchiveFile == INVALID_HANDLE_VALUE) {
-        return ARCHIVE_CANNOT_OPEN;
-    }
-    LARGE_INTEGER size;
-    ArchiveResult status;
-    if (!GetFileSizeEx(gArchiveFile, &size)) {
-        status = ARCHIVE_CANNOT_OPEN;
-    } else if (size.QuadPart == 0) {
-        // A new archive has its header before any audio.
-        InitWavHeader(gWavHeader);
-        gWavHeader.sampleRate = rate;
-        gArchiveLength = gConfirmedLength = WAV_HEADER_SIZE;
-        gFlushedClaim = 0;
-        gFlushedHeader = {};
-        status = WriteHeader(gArchiveLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
-    } else {
-        status = TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate);
-    }
-    if (status != ARCHIVE_OK) {
-        CloseFile();
-    } else {
-        NoteIdentity();
-    }
-    return status;
-}
-
-ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) {
-    if (!PathFits(path)) {
-        // Nothing is opened, and the last path stays as it was.
-        gOpenError = ERROR_FILENAME_EXCED_RANGE;
-        return ARCHIVE_PATH_TOO_LONG;
-    }
-    strncpy(gArchivePath, path, sizeof gArchivePath - 1);
-    gAwaitingNextFile = false;
-    if (gArchivePath[0] == '\0') {
-        return ARCHIVE_OK;
-    }
-    // Said at once, not after the first block. A folder that cannot be asked
-    // is left for the open to report.
-    uint64_t free = 0;
-    if (ArchiveFreeSpace(gArchivePath, free) && free < sizeof(StereoBlock) + WAV_HEADER_SIZE) {
-        return ARCHIVE_NO_ROOM;
-    }
-    const ArchiveResult status = OpenFile(gArchivePath, rate, foundRate);
-    return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
-}
-
-uint32_t ArchiveOpenError() {
-    return gOpenError;
 }
 
 ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
@@ -234,6 +133,7 @@ ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
         if (moved != ARCHIVE_NEXT_FILE) {
             return moved;
         }
+        gMoveUntold = true;
     }
     if (gArchiveFile == INVALID_HANDLE_VALUE) {
         gWriteError = ERROR_INVALID_HANDLE;
@@ -244,6 +144,8 @@ ArchiveResult WriteFrames(const StereoBlock& block, uint32_t frames) {
         return ARCHIVE_WRITE_FAILED;
     }
     gArchiveLength += bytes;
+    moved = gMoveUntold ? ARCHIVE_NEXT_FILE : ARCHIVE_OK;
+    gMoveUntold = false;
     return moved;
 }
 

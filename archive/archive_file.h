@@ -1,6 +1,6 @@
-// The archive file being written, shared by the files that write it
-// (archive_file.cpp) and that find it again or go on in the next file of
-// its sequence (archive_moves.cpp).
+// The archive file being written, shared by the files that open it
+// (archive_open.cpp), write it (archive_file.cpp), and find it again or go
+// on in the next file of its sequence (archive_moves.cpp).
 #pragma once
 
 #include "archive.h"
@@ -26,16 +26,21 @@ extern uint32_t gArchiveLength;
 // The length the last good flush confirmed, or the file's at its opening:
 // audio the writer keeps until then, audio the file held before.
 extern uint32_t gConfirmedLength;
-// The header last written, and the one the last good flush carried: the
-// archive found again is taken for ours only with one of them.
+// The header last written: the archive found again is taken for ours only
+// with it, or with the one the last good flush carried.
 extern WavHeader gWrittenHeader;
+// The header the last good flush carried to the disk.
 extern WavHeader gFlushedHeader;
 // A failure may have lost the header last written: it is written again.
 extern bool gHeaderInDoubt;
 // A full file was left at the 4 GB seam with no next file to go on in yet.
 extern bool gAwaitingNextFile;
-// The volume and the file the archive is, to know it again.
+// The recording went on in the next file at the seam, but its first write
+// there failed: the move is told with the first write that goes through.
+extern bool gMoveUntold;
+// The volume the archive is on, to know it again.
 extern DWORD gVolume;
+// The archive's own number on that volume.
 extern uint64_t gFileIndex;
 // The system's reason why the last open failed.
 extern uint32_t gOpenError;
@@ -51,8 +56,8 @@ bool HasRoomFor(uint32_t length, uint32_t bytes);
 ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate);
 void CloseFile();
 bool Flush();
-// Whether the open file is the one the archive was opened as.
-bool SameIdentity();
+// Written after the audio it claims has been flushed.
+bool WriteHeader(uint32_t length);
 // After a failure: the audio since the last good flush, and the header, are
 // written again.
 void StartAgainFromConfirmed();

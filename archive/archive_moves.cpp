@@ -11,6 +11,14 @@ namespace {
 // holds nothing but foreign files of the same names.
 constexpr uint32_t MOST_FILES_IN_SEQUENCE = 9999;
 
+// Whether the open file is the one the archive was opened as.
+bool SameIdentity() {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return GetFileInformationByHandle(gArchiveFile, &info) &&
+           info.dwVolumeSerialNumber == gVolume &&
+           (uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) == gFileIndex;
+}
+
 // Whether the folder of the archive's path is there.
 bool FolderThere() {
     char folder[PATH_SIZE];

@@ -2,7 +2,10 @@
 // test run mounts and these tests fill as they need with a file of ballast.
 #include "recorder_driver.h"
 
+#include "archive/label_text.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -111,6 +114,52 @@ TEST_F(DiskRecorder, NoRoomForOneBlockIsSaidAtStart) {
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA("H:\\no-room.labels.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// A 4 GB archive whose next file cannot even take its header, the disk
+// being full too: the recording waits, as for any full disk, and once Close
+// gives up, the timeline's stop stands where the full file's audio ends.
+TEST_F(DiskRecorder, FullArchiveWithNoRoomForItsNextFileStopsWhereItEnds) {
+    const std::string path = "H:\\seam.wav";
+    const std::string labels = "H:\\seam.labels.txt";
+    DeleteFileA(labels.c_str());
+    const uint32_t length = 4294836220u; // room for one block; the file is sparse
+    MakeSparseArchive(path, 44100, length);
+    // Pages for the timeline's first line and for the one block (33, as it
+    // does not start on a page), and none for the next file's header.
+    ASSERT_NO_FATAL_FAILURE(LeaveFree(34 * 4096));
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Caption().find("disk full for ") != std::string::npos; }))
+        << Caption();
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
+    const std::string question = TakeMessage(IDNO);
+    EXPECT_EQ(question.rfind("The archive's disk is full", 0), 0u) << question;
+    const std::string report = TakeMessage();
+    EXPECT_NE(report.find("is not in it"), std::string::npos) << report;
+    ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
+
+    EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
+    EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
+    const uint64_t end = FramesToMicroseconds((length + BLOCK - 44) / FRAME_BYTES, 44100);
+    char stop[64];
+    snprintf(stop, sizeof stop, "%llu.%06llu\t", static_cast<unsigned long long>(end / 1000000),
+             static_cast<unsigned long long>(end % 1000000));
+    const std::vector<unsigned char> text = ReadAll(labels);
+    const std::string timeline(text.begin(), text.end());
+    const size_t last = timeline.rfind('\n', timeline.size() - 2);
+    const std::string lastLine = timeline.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(lastLine.rfind(stop, 0), 0u) << timeline;
+    EXPECT_NE(lastLine.find("Recording stopped"), std::string::npos) << timeline;
+    // A next file that took its header, and then no audio, holds none.
+    const std::string next = "H:\\seam-2.wav";
+    if (GetFileAttributesA(next.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        EXPECT_EQ(ExpectTrueArchive(next, 44100), 0u);
+        DeleteFileA(next.c_str());
+    }
+    DeleteFileA(path.c_str());
+    DeleteFileA(labels.c_str());
 }
 
 } // namespace
