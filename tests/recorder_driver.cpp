@@ -215,6 +215,16 @@ std::string Recorder::Caption() {
     return Utf8(caption);
 }
 
+std::string Recorder::AskCaption(DWORD& took) {
+    wchar_t text[128] = L"";
+    DWORD_PTR copied = 0;
+    const DWORD asked = GetTickCount();
+    SendMessageTimeoutW(window_, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 60000,
+                        &copied);
+    took = GetTickCount() - asked;
+    return Utf8(text);
+}
+
 std::string Recorder::WaitForCaption(const std::string& start) {
     std::string caption;
     WaitFor([&] { return (caption = Caption()).rfind(start, 0) == 0; });

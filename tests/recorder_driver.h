@@ -77,6 +77,9 @@ class Recorder : public testing::Test {
     // The window as it first opens, with this many input devices listed.
     void ExpectFirstWindow(size_t devices);
     std::string Caption();
+    // The caption as the window's own thread gives it, and how long that
+    // took: a window that is held up answers late.
+    std::string AskCaption(DWORD& took);
     // Waits for a caption that starts with `start` and returns it, or "".
     std::string WaitForCaption(const std::string& start);
     // Holds up the program's window thread (the device goes on filling the

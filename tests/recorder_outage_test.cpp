@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -33,8 +34,12 @@ const OutageKind LOST = {"lost disk", "outage-lost", "Harkwell - archive unreach
                          "Archive out of reach for "};
 const OutageKind FULL = {"full disk", "outage-full", "Harkwell - disk full for ", "Disk full for "};
 
-// Long enough for the writer to try again twice.
-constexpr DWORD OUTAGE_MS = 5000;
+// Long enough for the writer to try again twice. HARKWELL_OUTAGE_MS makes
+// it longer, to measure once the outages of minutes a suite cannot afford.
+const DWORD OUTAGE_MS = [] {
+    const char* ms = getenv("HARKWELL_OUTAGE_MS");
+    return ms != nullptr ? static_cast<DWORD>(atoi(ms)) : DWORD{5000};
+}();
 
 using CaptionTest = std::function<bool(const std::string&)>;
 
@@ -217,13 +222,10 @@ class ArchiveOutage : public Recorder {
         Watched seen;
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < ms) {
-            wchar_t text[128] = L"";
-            DWORD_PTR copied = 0;
             const DWORD asked = GetTickCount();
-            SendMessageTimeoutW(window_, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text),
-                                SMTO_BLOCK, 60000, &copied);
-            seen.slowest = std::max(seen.slowest, GetTickCount() - asked);
-            seen.caption = Utf8(text);
+            DWORD took = 0;
+            seen.caption = AskCaption(took);
+            seen.slowest = std::max(seen.slowest, took);
             if (expected(seen.caption)) {
                 seen.toldAt = seen.told ? seen.toldAt : asked;
                 seen.told = true;

@@ -41,13 +41,9 @@ class StalledDisk : public Recorder {
         DWORD slowest = 0;
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < ms) {
-            wchar_t text[128] = L"";
-            DWORD_PTR copied = 0;
-            const DWORD asked = GetTickCount();
-            SendMessageTimeoutW(window_, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text),
-                                SMTO_BLOCK, 60000, &copied);
-            slowest = std::max(slowest, GetTickCount() - asked);
-            caption = Utf8(text);
+            DWORD took = 0;
+            caption = AskCaption(took);
+            slowest = std::max(slowest, took);
             Sleep(50);
         }
         return slowest;
