@@ -463,7 +463,9 @@ TEST_F(ArchiveOutage, FullDiskKeepsWhatAStreamedArchiveHeld) {
     const std::string labels = LabelsOf(path);
     SetUpRecording(path, 0);
     Press(ID_START);
-    ASSERT_TRUE(WaitFor([&] { return FileLength(labels) > 0 || Find("H A R K"); }));
+    // The timeline's start is written before the buttons are swapped.
+    ASSERT_TRUE(
+        WaitFor([&] { return (FileLength(labels) > 0 && Recording()) || Find("H A R K"); }));
     BeginOutage(FULL);
     const DWORD started = GetTickCount();
     ASSERT_TRUE(Recording()) << "instead: " << TakeMessage();
