@@ -342,10 +342,9 @@ TEST_F(ArchiveOutage, StopDuringAnOutageSavesOnceTheDiskIsBack) {
 
 // Close while the disk is out of reach, the recording stopped, asks whether
 // to wait for the disk. No ends the program at once, the disk still away,
-// once the audio given up is told;
-// Yes keeps the window, saving, until the disk is back, then ends the
-// program with every frame saved. Either way the file left is a true
-// archive as far as its header goes.
+// once the audio given up is told; Yes keeps the window, saving, until the
+// disk is back, then ends the program with every frame saved. Either way
+// the file left is a true archive as far as its header goes.
 TEST_F(ArchiveOutage, CloseDuringAnOutageAsksWhetherToWait) {
     for (const int answer : {IDNO, IDYES}) {
         const std::string path = FreshArchive(answer == IDNO ? "outage-no.wav" : "outage-yes.wav");
