@@ -67,6 +67,10 @@ void PauseArchive();
 // The length of the file being written, or of the last one, and how much of
 // it the header last flushed to the disk claims.
 void ArchiveClaims(uint32_t& length, uint32_t& claimed);
+// When the file being written was last written before it was opened, in the
+// system's file time (100 ns units since 1601, UTC); false for a file
+// started anew here.
+bool ArchiveLastWritten(uint64_t& fileTime);
 // Free bytes for the caller on the volume of the file at `path` (its folder);
 // false if the folder cannot be asked.
 bool ArchiveFreeSpace(const char* path, uint64_t& bytes);

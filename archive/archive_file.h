@@ -52,6 +52,7 @@ extern uint32_t gWrittenClaim;
 extern uint32_t gFlushedClaim;
 
 bool HasRoomFor(uint32_t length, uint32_t bytes);
+bool MoveTo(uint32_t offset);
 // Opens the one file at path, or nothing and says why.
 ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate);
 void CloseFile();

@@ -3,9 +3,21 @@
 // sequence when it is full.
 #include "archive_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// A file no larger than this is read through to see if it holds nothing but
+// zeros: the most a crash can leave of a new archive is its header and the
+// audio of its first flush, far less.
+constexpr uint64_t MOST_ZEROS_READ = 16 << 20;
+
+// When the file opened was last written before it was opened, in the
+// system's file time; 0 for a new one.
+uint64_t gFoundWritten;
+// A part of a file read through for anything but zeros.
+char gZerosLook[64 << 10];
 
 // Which volume and file the open archive is.
 void NoteIdentity() {
@@ -45,6 +57,41 @@ ArchiveResult TakeExistingArchive(uint64_t size, uint32_t rate, uint32_t& foundR
     return ARCHIVE_OK;
 }
 
+// Whether the open file, `size` bytes long, holds nothing but zeros: what a
+// power cut can leave of a new archive whose size reached the disk before
+// its header did.
+bool OnlyZeros(uint64_t size) {
+    if (size > MOST_ZEROS_READ) {
+        return false;
+    }
+    for (uint64_t at = 0; at < size;) {
+        DWORD got = 0;
+        const DWORD part = static_cast<DWORD>(std::min<uint64_t>(size - at, sizeof gZerosLook));
+        if (!ReadFile(gArchiveFile, gZerosLook, part, &got, nullptr) || got != part) {
+            return false;
+        }
+        for (DWORD i = 0; i < part; i++) {
+            if (gZerosLook[i] != 0) {
+                return false;
+            }
+        }
+        at += part;
+    }
+    return true;
+}
+
+// A new archive: this program's header, on the disk before any audio is
+// written after it, so that whenever the power goes the file is an archive.
+ArchiveResult StartNewArchive(uint32_t rate) {
+    InitWavHeader(gWavHeader);
+    gWavHeader.sampleRate = rate;
+    gArchiveLength = gConfirmedLength = WAV_HEADER_SIZE;
+    gFlushedClaim = 0;
+    gFlushedHeader = {};
+    gFoundWritten = 0;
+    return WriteHeader(gArchiveLength) && Flush() ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
+}
+
 } // namespace
 
 ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
@@ -62,19 +109,25 @@ ArchiveResult OpenFile(const char* path, uint32_t rate, uint32_t& foundRate) {
     }
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     LARGE_INTEGER size = {};
+    FILETIME written = {};
     ArchiveResult status;
     if (!GetFileSizeEx(gArchiveFile, &size)) {
         status = ARCHIVE_CANNOT_OPEN;
     } else if (size.QuadPart == 0) {
-        // A new archive has its header before any audio.
-        InitWavHeader(gWavHeader);
-        gWavHeader.sampleRate = rate;
-        gArchiveLength = gConfirmedLength = WAV_HEADER_SIZE;
-        gFlushedClaim = 0;
-        gFlushedHeader = {};
-        status = WriteHeader(gArchiveLength) ? ARCHIVE_OK : ARCHIVE_WRITE_FAILED;
+        status = StartNewArchive(rate);
+    } else if (OnlyZeros(static_cast<uint64_t>(size.QuadPart))) {
+        // No audio can be placed without a header: the file starts anew,
+        // cut to nothing so that no zeros stand after its audio.
+        status =
+            MoveTo(0) && SetEndOfFile(gArchiveFile) ? StartNewArchive(rate) : ARCHIVE_WRITE_FAILED;
     } else {
-        status = TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate);
+        // Before any write, for the timeline of a recording that ended unseen.
+        gFoundWritten = GetFileTime(gArchiveFile, nullptr, nullptr, &written)
+                            ? uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime
+                            : 0;
+        status = MoveTo(0)
+                     ? TakeExistingArchive(static_cast<uint64_t>(size.QuadPart), rate, foundRate)
+                     : ARCHIVE_CANNOT_OPEN;
     }
     if (status != ARCHIVE_OK) {
         CloseFile();
@@ -109,6 +162,11 @@ ArchiveResult OpenArchive(const char* path, uint32_t rate, uint32_t& foundRate) 
     }
     const ArchiveResult status = OpenFile(gArchivePath, rate, foundRate);
     return status == ARCHIVE_FULL ? OpenNextFile(rate) : status;
+}
+
+bool ArchiveLastWritten(uint64_t& fileTime) {
+    fileTime = gFoundWritten;
+    return gFoundWritten != 0;
 }
 
 uint32_t ArchiveOpenError() {

@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +45,28 @@ bool ParseSeconds(const char*& at, const char* end, uint64_t& microseconds) {
     }
     microseconds = whole * 1000000 + fraction;
     return digits > 0;
+}
+
+// The text of a label line, past its start and end; null if it has none.
+const char* LabelText(const char* line, uint32_t length) {
+    const char* end = line + length;
+    const char* at = line;
+    for (int tabs = 0; tabs < 2; tabs++) {
+        while (at < end && *at != '\t') {
+            at++;
+        }
+        if (at == end) {
+            return nullptr;
+        }
+        at++;
+    }
+    return at;
+}
+
+bool TextStartsWith(const char* text, const char* end, const char* start) {
+    const size_t size = strlen(start);
+    return text != nullptr && static_cast<size_t>(end - text) >= size &&
+           memcmp(text, start, size) == 0;
 }
 
 } // namespace
@@ -112,6 +135,16 @@ const char* FormatLabel(const LabelFacts& facts) {
         snprintf(text, sizeof text, "Labels lost: %u found no room while the disk was away",
                  facts.count);
         break;
+    case LABEL_NO_STOP:
+        snprintf(text, sizeof text,
+                 "Recording ended without a Stop (the program or the computer stopped)%s%s",
+                 facts.whenKnown ? ", last heard of " : "", facts.whenKnown ? when : "");
+        break;
+    case LABEL_UNCONFIRMED:
+        // Kept: it may be real audio, though no header ever claimed it.
+        snprintf(text, sizeof text, "Audio written but not confirmed: %u.%03u s from here",
+                 lostSeconds, lostMs);
+        break;
     case LABEL_SOUND:
         snprintf(text, sizeof text, "Sound returned %s, after %u.%03u s of silence", when,
                  lostSeconds, lostMs);
@@ -129,4 +162,40 @@ bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds) 
     uint64_t last = 0;
     return ParseSeconds(at, end, microseconds) && at < end && *at++ == '\t' &&
            ParseSeconds(at, end, last) && at < end && *at == '\t' && last >= microseconds;
+}
+
+bool LabelEndsRecording(const char* line, uint32_t length) {
+    const char* text = LabelText(line, length);
+    return TextStartsWith(text, line + length, "Recording stopped ") ||
+           TextStartsWith(text, line + length, "Recording goes on in ");
+}
+
+bool IsCutOffLabel(const char* bytes, uint32_t length) {
+    while (length > 0 && bytes[length - 1] == '\0') {
+        length--;
+    }
+    // The start and the end: digits with at most one dot, each ended by a
+    // tab; then text, which holds no control character.
+    uint32_t field = 0;
+    uint32_t digits = 0;
+    bool dot = false;
+    for (uint32_t i = 0; i < length; i++) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (field == 2) {
+            if (c < 0x20 || c == 0x7f) {
+                return false;
+            }
+        } else if (c == '\t' && digits > 0) {
+            field++;
+            digits = 0;
+            dot = false;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else if (c >= '0' && c <= '9') {
+            digits++;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

@@ -39,6 +39,8 @@ enum LabelKind {
     LABEL_OUT_OF_REACH, // the archive could not be written for `lostMs`, for `reason`
     LABEL_DISK_FULL,    // the disk had no room for `lostMs`
     LABEL_LABELS_LOST,  // `count` labels found no room waiting for the disk, before here
+    LABEL_NO_STOP,      // a recording found with no stop: it ended, last heard of `when`
+    LABEL_UNCONFIRMED,  // `lostMs` of audio from here written, never claimed by a header
 };
 
 struct LabelFacts {
@@ -51,6 +53,7 @@ struct LabelFacts {
     const char* name;             // the other file of a seam; only its own name is told
     const char* reason = nullptr; // the system's words for an outage
     uint32_t count = 0;           // labels lost
+    bool whenKnown = true;        // a recording found with no stop may not tell when it ended
 };
 
 // Text for the label file, each in one shared buffer, valid until the next call.
@@ -60,6 +63,13 @@ const char* FormatLabel(const LabelFacts& facts);
 // The start, in microseconds, of a label line of `length` characters (without
 // its line end); false if it is not a label line.
 bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);
+// Whether a label line of `length` characters (without its line end) marks
+// where a recording ended: its stop, or the end of a full file.
+bool LabelEndsRecording(const char* line, uint32_t length);
+// Whether `length` bytes that hold no line end are what a write of label
+// lines cut off by a crash leaves: zeros, or the start of a label line with
+// nothing but zeros after it.
+bool IsCutOffLabel(const char* bytes, uint32_t length);
 // Frames as microseconds, rounded to the nearest: a label's start times the
 // rate, rounded, gives its frame back.
 uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate);

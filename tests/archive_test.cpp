@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -202,10 +203,12 @@ TEST_F(ArchiveTest, KilledWriterLeavesAPlayableArchive) {
 // The timeline of a recording: its start, a gap and its stop, each where its
 // audio is and at the time it happened, with the local clock's offset.
 // Beside an archive, a label file is appended to, cut back to its last whole
-// line if a write was cut short, and anything else is left as it is; the
-// recording goes on whatever becomes of its timeline.
+// line if a write was cut short (torn, or zeros where a crash left its
+// size), started anew if that was its first line, and anything else is left
+// as it is; the recording goes on whatever becomes of its timeline.
 TEST_F(ArchiveTest, TimelineBesideTheArchive) {
-    const std::string start = "0.000000\t0.000000\tRecording started earlier\n";
+    const std::string start = "0.000000\t0.000000\tRecording started earlier\n"
+                              "0.000000\t0.000000\tRecording stopped earlier\n";
     const std::string notes = "shopping list\r\n";
     const std::string other = "99.000000\t99.000000\tfrom some other, longer archive\n";
     struct {
@@ -216,6 +219,10 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
     } cases[] = {
         {"timeline-new", "", TIMELINE_KEPT, ""},
         {"timeline-torn", start + "0.743039\t0.74", TIMELINE_KEPT, start},
+        // What a crash left: zeros after the last whole line, or of the first.
+        {"timeline-zeros", start + std::string(60, '\0'), TIMELINE_KEPT, start},
+        {"timeline-first-zeros", std::string(85, '\0'), TIMELINE_KEPT, ""},
+        {"timeline-first-torn", "0.000000\t0.000000\tRecording sta", TIMELINE_KEPT, ""},
         {"timeline-notes", notes, TIMELINE_FOREIGN, notes},
         {"timeline-other", other, TIMELINE_FOREIGN, other},
         {"timeline-folder", "/", TIMELINE_FAILED, ""},
@@ -256,7 +263,7 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
         const std::string text(bytes.begin(), bytes.end());
         ASSERT_EQ(text.substr(0, c.kept.size()), c.kept) << c.name;
         std::vector<Label> lines = ReadLabels(path);
-        lines.erase(lines.begin(), lines.begin() + (c.kept.empty() ? 0 : 1));
+        lines.erase(lines.begin(), lines.begin() + std::count(c.kept.begin(), c.kept.end(), '\n'));
         ASSERT_EQ(lines.size(), 3u) << text;
         const struct {
             uint32_t frame;

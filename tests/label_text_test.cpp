@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -46,6 +47,15 @@ TEST(FormatLabel, Lines) {
         {{LABEL_SOUND, 2654208, 44100, WHEN, 57956, nullptr, nullptr},
          "60.186122\t60.186122\tSound returned 2026-03-09T07:05:03+01:00, after 57.956 s of "
          "silence\n"},
+        // A recording a crash ended, and the audio it left that no header claimed.
+        {{LABEL_NO_STOP, 98304, 44100, WHEN, 0, "ignored", nullptr},
+         "2.229116\t2.229116\tRecording ended without a Stop (the program or the computer "
+         "stopped), last heard of 2026-03-09T07:05:03+01:00\n"},
+        {{LABEL_NO_STOP, 98304, 44100, WHEN, 0, nullptr, nullptr, nullptr, 0, false},
+         "2.229116\t2.229116\tRecording ended without a Stop (the program or the computer "
+         "stopped)\n"},
+        {{LABEL_UNCONFIRMED, 0, 44100, WHEN, 743, nullptr, nullptr},
+         "0.000000\t0.000000\tAudio written but not confirmed: 0.743 s from here\n"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(FormatLabel(c.facts), c.line);
@@ -116,6 +126,53 @@ TEST(ParseLabelStart, LabelLinesAndOthers) {
         if (c.isLabel) {
             EXPECT_EQ(microseconds, c.microseconds) << line;
         }
+    }
+}
+
+// A recording's last label tells whether it reached its end.
+TEST(LabelEndsRecording, StopsAndSeamsOnly) {
+    struct {
+        const char* line;
+        bool ends;
+    } cases[] = {
+        {"2.229116\t2.229116\tRecording stopped 2026-03-09T07:05:03+01:00", true},
+        {"24347.143855\t24347.143855\tRecording goes on in out-2.wav 2026-03-09", true},
+        {"0.000000\t0.000000\tRecording started 2026-03-09T07:05:03+01:00, 44100 Hz, Mic", false},
+        {"5.944308\t5.944308\tGap: 8.123 s lost from 2026-03-09T07:05:03+01:00", false},
+        {"1.0\t1.0\tRecording stopped", false}, // a text of its own, not our stop
+        {"Recording stopped 2026", false},
+        {"1.0\t1.0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LabelEndsRecording(c.line, static_cast<uint32_t>(strlen(c.line))), c.ends)
+            << c.line;
+    }
+}
+
+// What a crash leaves of a label file's first write is started anew; any
+// other file without a line end is not ours.
+TEST(IsCutOffLabel, ZerosAndTornLinesOnly) {
+    struct {
+        std::string bytes;
+        bool cutOff;
+    } cases[] = {
+        {"", true},
+        {std::string(85, '\0'), true},
+        {"0.000000\t0.000000\tRecording sta", true},
+        {"0.0000", true},
+        {std::string("0.000000\t0.0") + std::string(70, '\0'), true},
+        {"12.5\t12.5\tRecording started 2026-03-09T07:05:03+01:00, 44100 Hz, Mic\xc3\xa9", true},
+        {"shopping list", false},
+        {"RIFF\x24\x00\x00\x00WAVE", false},
+        {std::string("0.0\t\0\0\t0.0", 10), false}, // zeros within, not only after
+        {"0.0\t\t", false},
+        {"1.2.3", false},
+        {"0.0\t0.0\ttext\r", false},
+        {"\t0.0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsCutOffLabel(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.cutOff)
+            << c.bytes;
     }
 }
 
