@@ -20,6 +20,8 @@ enum TimelineStatus {
 
 // Opens the label file beside the archive at `archivePath`, `archiveLength`
 // long, and labels the start of a recording at `rate` on `device` (UTF-8).
+// Before it, what a crash left of the archive's last recording is marked: no
+// stop label, and audio no header claimed.
 void StartTimeline(const char* archivePath, uint32_t archiveLength, uint32_t rate,
                    const char* device);
 // Labels `lostMs` of audio that never reached the archive (LABEL_GAP,
