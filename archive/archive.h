@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // The archive file being written. OpenArchive sets up its header record:
-// a new file gets this program's, at `rate`; an existing one keeps its own.
+// a new file gets this program's, at `rate`, on the disk before any audio;
+// so does one that holds nothing but zeros, as a power cut can leave a new
+// one. An existing archive keeps its own header, and all it holds.
 // An empty path opens nothing and is not an error: nothing is stored, and
 // ArchivePosition gives 0. On ARCHIVE_OTHER_RATE, foundRate is the archive's.
 // An archive with no room for another block is left for the next file of its
