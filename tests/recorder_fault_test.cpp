@@ -4,6 +4,9 @@
 // finalises the archive fails to be written, as on a full disk.
 #include "recorder_driver.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 class FaultyRecorder : public Recorder {
@@ -23,14 +26,20 @@ class FaultyRecorder : public Recorder {
         EXPECT_NE(message.find("header could not be written"), std::string::npos) << message;
         EXPECT_NE(message.find("All the audio recorded is in the file"), std::string::npos)
             << message;
-        // At most the last write, part of a block at 44100 Hz, rounded up.
-        EXPECT_NE(message.find("may leave out the last 0."), std::string::npos) << message;
         EXPECT_NE(message.find(path), std::string::npos) << message;
         const uint64_t length = FileLength(path);
         EXPECT_EQ((length - 44) % FRAME_BYTES, 0u);
         const uint32_t claimed = HeaderOf(path).dataSize;
         EXPECT_LE(claimed, length - 44);
-        EXPECT_GE(claimed + BLOCK, length - 44);
+        // The time told covers what the header on the disk leaves out: the
+        // writer's last batch, of as many blocks as it was behind by, and
+        // never more than the file holds.
+        const char* told = "may leave out the last ";
+        const size_t at = message.find(told);
+        ASSERT_NE(at, std::string::npos) << message;
+        const double seconds = atof(message.c_str() + at + strlen(told));
+        EXPECT_GE(seconds + 1e-9, (length - 44 - claimed) / FRAME_BYTES / 44100.0) << message;
+        EXPECT_LE(seconds, (length - 44) / FRAME_BYTES / 44100.0 + 0.1) << message;
     }
 };
 
