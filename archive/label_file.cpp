@@ -52,7 +52,6 @@ const char* LastLineEnd(const char* end) {
 // labels of some other archive, and is left as it is.
 TimelineStatus TakeLabels(uint64_t size, uint32_t archiveLength, uint32_t rate,
                           LabelsFound& found) {
-    found = {};
     gLabelsLength = 0;
     if (size == 0) {
         return TIMELINE_KEPT;

@@ -19,8 +19,8 @@
 
 /* Orders the traced calls and their records. */
 static pthread_mutex_t gTraceLock = PTHREAD_MUTEX_INITIALIZER;
-/* The trace, opened on first use; -1 when this process traces nothing. */
-static int gTraceFile = -2;
+/* The trace; -1 when this process traces nothing. */
+static int gTraceFile = -1;
 /* The folder whose files are traced, with its trailing slash. */
 static char gFolder[PATH_MAX];
 
@@ -28,20 +28,22 @@ static void* Real(const char* name) {
     return dlsym(RTLD_NEXT, name);
 }
 
+/* Opened as the library loads, before any thread can write. */
+__attribute__((constructor)) static void OpenTrace(void) {
+    const char* trace = getenv("HARKWELL_TRACE");
+    if (trace == NULL || !IsRecorder() || strlen(trace) >= sizeof gFolder) {
+        return;
+    }
+    strcpy(gFolder, trace);
+    char* slash = strrchr(gFolder, '/');
+    if (slash != NULL) {
+        slash[1] = '\0';
+        gTraceFile = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+}
+
 /* Whether calls on `fd` are traced; its path in `path` if so. */
 static int Traced(int fd, char* path, size_t size) {
-    if (gTraceFile == -2) {
-        const char* trace = getenv("HARKWELL_TRACE");
-        gTraceFile = -1;
-        if (trace != NULL && IsRecorder() && strlen(trace) < sizeof gFolder) {
-            strcpy(gFolder, trace);
-            char* slash = strrchr(gFolder, '/');
-            if (slash != NULL) {
-                slash[1] = '\0';
-                gTraceFile = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            }
-        }
-    }
     if (gTraceFile < 0 || fd == gTraceFile) {
         return 0;
     }
