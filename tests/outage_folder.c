@@ -113,10 +113,8 @@ static int FdInFolder(int fd) {
     return FdPath(fd, path, sizeof path)[0] == '/' && PathInFolder(path);
 }
 
-/* The folder of the archive `fd`, when `data` is a WAV header the recorder
- * writes to it or has read from it, is an archives' folder from now on. The
- * process is asked only then: Wine gives it the program's command line only
- * once it has started. */
+/* The process is asked whether it is the recorder only once a header comes:
+ * Wine gives it the program's command line only once it has started. */
 void NoteArchive(int fd, const void* data, size_t size) {
     if (data == NULL || size != 44 || memcmp(data, "RIFF", 4) != 0 || !IsRecorder()) {
         return;
@@ -209,8 +207,6 @@ int Outage(int fd, int full) {
     return failure;
 }
 
-/* How many of `size` bytes written at `offset` (-1: where the descriptor
- * stands) fit in the room the file has on the full disk. */
 size_t Room(int fd, off64_t offset, size_t size) {
     struct stat64 file;
     if (fstat64(fd, &file) != 0) {
