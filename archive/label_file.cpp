@@ -1,48 +1,37 @@
-// The label file's own operations. An existing file is read only at its start
-// and its end, so that a timeline of years opens as fast as a new one.
+// The label file's own operations over the plain file calls.
 #include "label_file.h"
 
-#include "archive.h"
-
-#include <windows.h>
+#include "label_text.h"
+#include "wav_header.h"
 
 #include <cstring>
 
 namespace {
 
 // Enough of a label file's start and end to know it and to find its last line.
-constexpr DWORD LOOK_SIZE = 1024;
+constexpr uint32_t LOOK_SIZE = 1024;
 
-// The label file open for writing, or none.
-HANDLE gLabels = INVALID_HANDLE_VALUE;
-// The label file's length: whole lines only.
-uint32_t gLabelsLength;
 // A look at the start or the end of an existing label file.
-char gLook[LOOK_SIZE];
+struct LabelLook {
+    char bytes[LOOK_SIZE];
+};
 
-bool SeekLabels(uint64_t offset) {
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(gLabels, distance, nullptr, FILE_BEGIN) != 0;
-}
-
-bool ReadAt(uint64_t offset, DWORD count) {
-    DWORD got = 0;
-    return SeekLabels(offset) && ReadFile(gLabels, gLook, count, &got, nullptr) && got == count;
+bool ReadAt(const LabelFile& labels, uint64_t offset, uint32_t count, LabelLook& look) {
+    return ReadFileAt(labels.file, offset, look.bytes, count).outcome == FILE_DONE;
 }
 
 // The file ends at `length`: whatever a write cut short left after it goes.
-bool CutTo(uint64_t length) {
-    gLabelsLength = static_cast<uint32_t>(length);
-    return SeekLabels(length) && SetEndOfFile(gLabels);
+bool CutTo(LabelFile& labels, uint64_t length) {
+    labels.length = static_cast<uint32_t>(length);
+    return CutFileAt(labels.file, length).outcome == FILE_DONE;
 }
 
-// The last line end in gLook before `end`, or null.
-const char* LastLineEnd(const char* end) {
-    while (end > gLook && end[-1] != '\n') {
+// The last line end in the look before `end`, or null.
+const char* LastLineEnd(const LabelLook& look, const char* end) {
+    while (end > look.bytes && end[-1] != '\n') {
         end--;
     }
-    return end > gLook ? end - 1 : nullptr;
+    return end > look.bytes ? end - 1 : nullptr;
 }
 
 // An existing file is taken if it starts with a label line and its last whole
@@ -50,38 +39,39 @@ const char* LastLineEnd(const char* end) {
 // that line is dropped. One that holds no more than a crash left of its
 // first line is started anew. Anything else is some other file, or the
 // labels of some other archive, and is left as it is.
-TimelineStatus TakeLabels(uint64_t size, uint32_t archiveLength, uint32_t rate,
+TimelineStatus TakeLabels(LabelFile& labels, uint64_t size, uint32_t archiveLength, uint32_t rate,
                           LabelsFound& found) {
-    gLabelsLength = 0;
+    LabelLook look;
+    labels.length = 0;
     if (size == 0) {
         return TIMELINE_KEPT;
     }
     if (size > UINT32_MAX) {
         return TIMELINE_FOREIGN;
     }
-    const DWORD head = size < LOOK_SIZE ? static_cast<DWORD>(size) : LOOK_SIZE;
-    if (!ReadAt(0, head)) {
+    const uint32_t head = size < LOOK_SIZE ? static_cast<uint32_t>(size) : LOOK_SIZE;
+    if (!ReadAt(labels, 0, head, look)) {
         return TIMELINE_FAILED;
     }
-    const char* firstEnd = static_cast<const char*>(memchr(gLook, '\n', head));
-    if (firstEnd == nullptr && size == head && IsCutOffLabel(gLook, head)) {
-        return CutTo(0) ? TIMELINE_KEPT : TIMELINE_FAILED;
+    const char* firstEnd = static_cast<const char*>(memchr(look.bytes, '\n', head));
+    if (firstEnd == nullptr && size == head && IsCutOffLabel(look.bytes, head)) {
+        return CutTo(labels, 0) ? TIMELINE_KEPT : TIMELINE_FAILED;
     }
     uint64_t start = 0;
     if (firstEnd == nullptr ||
-        !ParseLabelStart(gLook, static_cast<uint32_t>(firstEnd - gLook), start)) {
+        !ParseLabelStart(look.bytes, static_cast<uint32_t>(firstEnd - look.bytes), start)) {
         return TIMELINE_FOREIGN;
     }
     const uint64_t tailAt = size - head;
-    if (!ReadAt(tailAt, head)) {
+    if (!ReadAt(labels, tailAt, head, look)) {
         return TIMELINE_FAILED;
     }
-    const char* lastEnd = LastLineEnd(gLook + head);
-    const char* before = lastEnd == nullptr ? nullptr : LastLineEnd(lastEnd);
+    const char* lastEnd = LastLineEnd(look, look.bytes + head);
+    const char* before = lastEnd == nullptr ? nullptr : LastLineEnd(look, lastEnd);
     if (lastEnd == nullptr || (before == nullptr && tailAt > 0)) {
         return TIMELINE_FOREIGN;
     }
-    const char* lastLine = before == nullptr ? gLook : before + 1;
+    const char* lastLine = before == nullptr ? look.bytes : before + 1;
     const uint32_t lastLength = static_cast<uint32_t>(lastEnd - lastLine);
     const uint64_t audio =
         FramesToMicroseconds((archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, rate);
@@ -89,54 +79,55 @@ TimelineStatus TakeLabels(uint64_t size, uint32_t archiveLength, uint32_t rate,
         return TIMELINE_FOREIGN;
     }
     found = {true, start, LabelEndsRecording(lastLine, lastLength)};
-    const uint64_t whole = tailAt + static_cast<uint64_t>(lastEnd + 1 - gLook);
-    gLabelsLength = static_cast<uint32_t>(whole);
-    return whole == size || CutTo(whole) ? TIMELINE_KEPT : TIMELINE_FAILED;
+    const uint64_t whole = tailAt + static_cast<uint64_t>(lastEnd + 1 - look.bytes);
+    labels.length = static_cast<uint32_t>(whole);
+    return whole == size || CutTo(labels, whole) ? TIMELINE_KEPT : TIMELINE_FAILED;
 }
 
 } // namespace
 
-void CloseLabels() {
-    if (gLabels != INVALID_HANDLE_VALUE) {
-        CloseHandle(gLabels);
-        gLabels = INVALID_HANDLE_VALUE;
+void CloseLabels(LabelFile& labels) {
+    if (labels.file != NO_FILE) {
+        CloseFileAt(labels.file);
+        labels.file = NO_FILE;
     }
 }
 
-TimelineStatus OpenLabels(const char* archivePath, uint32_t archiveLength, uint32_t rate,
-                          LabelsFound& found) {
+TimelineStatus OpenLabels(LabelFile& labels, const char* archivePath, uint32_t archiveLength,
+                          uint32_t rate, LabelsFound& found) {
     found = {};
+    CloseLabels(labels);
     char name[PATH_SIZE];
-    wchar_t wide[PATH_UNITS];
-    if (!LabelFileName(archivePath, name, sizeof name) || !WidePath(name, wide)) {
+    if (!LabelFileName(archivePath, name, sizeof name) || !PathFits(name)) {
         return TIMELINE_FAILED;
     }
     // Others may read it while it grows; nobody else writes it.
-    gLabels = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (gLabels == INVALID_HANDLE_VALUE) {
+    bool made = false;
+    if (OpenFileAt(name, USE_LABELS, OPENING_ANY, labels.file, made).outcome != FILE_DONE) {
+        labels.file = NO_FILE;
         return TIMELINE_FAILED;
     }
-    LARGE_INTEGER size;
-    const TimelineStatus state =
-        GetFileSizeEx(gLabels, &size)
-            ? TakeLabels(static_cast<uint64_t>(size.QuadPart), archiveLength, rate, found)
-            : TIMELINE_FAILED;
+    uint64_t size = 0;
+    const TimelineStatus state = ReadFileSize(labels.file, size)
+                                     ? TakeLabels(labels, size, archiveLength, rate, found)
+                                     : TIMELINE_FAILED;
     if (state != TIMELINE_KEPT) {
-        CloseLabels();
+        CloseLabels(labels);
     }
     return state;
 }
 
 // A line that cannot be written in full is taken back.
-bool AppendLabel(const char* line) {
-    const DWORD size = static_cast<DWORD>(strlen(line));
-    DWORD written = 0;
-    if (SeekLabels(gLabelsLength) && WriteFile(gLabels, line, size, &written, nullptr) &&
-        written == size && FlushFileBuffers(gLabels)) {
-        gLabelsLength += size;
+bool AppendLabel(LabelFile& labels, const char* line) {
+    const uint32_t size = static_cast<uint32_t>(strlen(line));
+    if (labels.file != NO_FILE &&
+        WriteFileAt(labels.file, labels.length, line, size).outcome == FILE_DONE &&
+        FlushFileAt(labels.file).outcome == FILE_DONE) {
+        labels.length += size;
         return true;
     }
-    CutTo(gLabelsLength);
+    if (labels.file != NO_FILE) {
+        CutTo(labels, labels.length);
+    }
     return false;
 }

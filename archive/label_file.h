@@ -1,11 +1,18 @@
-// The label file on the disk, shared by the timeline (timeline.cpp) and the
-// file's own operations (label_file.cpp): opened beside its archive, an
-// existing one taken only if it is a label file, lines appended and flushed.
+// The label file on the disk, under the timeline (timeline.h): opened beside
+// its archive, an existing one taken only if it is a label file, lines
+// appended and flushed. Portable: no platform header.
 #pragma once
 
-#include "timeline.h"
+#include "file_calls.h"
+#include "timeline_status.h"
 
 #include <cstdint>
+
+struct LabelFile {
+    FileHandle file;
+    // Its length: whole lines only.
+    uint32_t length;
+};
 
 // What an existing label file's last whole line told when it was taken.
 struct LabelsFound {
@@ -15,10 +22,12 @@ struct LabelsFound {
 };
 
 // Opens the label file beside the archive at `archivePath`, which is
-// `archiveLength` bytes of audio at `rate`, its header included.
-TimelineStatus OpenLabels(const char* archivePath, uint32_t archiveLength, uint32_t rate,
-                          LabelsFound& found);
+// `archiveLength` bytes of audio at `rate`, its header included. An existing
+// file is read only at its start and its end, so that a timeline of years
+// opens as fast as a new one.
+TimelineStatus OpenLabels(LabelFile& labels, const char* archivePath, uint32_t archiveLength,
+                          uint32_t rate, LabelsFound& found);
 // Writes one whole line at the file's end and flushes it; false, with the
 // file cut back to its whole lines, if it could not be.
-bool AppendLabel(const char* line);
-void CloseLabels();
+bool AppendLabel(LabelFile& labels, const char* line);
+void CloseLabels(LabelFile& labels);

@@ -135,6 +135,14 @@ const char* FormatLabel(const LabelFacts& facts) {
         snprintf(text, sizeof text, "Labels lost: %u found no room while the disk was away",
                  facts.count);
         break;
+    case LABEL_LABELS_UNWRITTEN:
+        snprintf(text, sizeof text, "Labels lost: %u could not be written to the timeline",
+                 facts.count);
+        break;
+    case LABEL_LABELS_GIVEN_UP:
+        snprintf(text, sizeof text,
+                 "Labels lost: %u given up with the audio that waited for the disk", facts.count);
+        break;
     case LABEL_NO_STOP:
         snprintf(text, sizeof text,
                  "Recording ended without a Stop (the program or the computer stopped)%s%s",

@@ -27,20 +27,22 @@ struct LocalTime {
 
 // What a label marks.
 enum LabelKind {
-    LABEL_START,        // a recording began: its rate and device
-    LABEL_STOP,         // a recording ended
-    LABEL_GAP,          // audio lost while the window was held up
-    LABEL_STALL,        // the device delivered nothing for a while
-    LABEL_LOST_DEVICE,  // the device was gone for a while; `device` if it came back renamed
-    LABEL_GOES_ON,      // the end of a full file: the recording goes on in `name`
-    LABEL_CONTINUED,    // the start of the next file: it came from `name`
-    LABEL_SILENCE,      // where a silence began: nothing was heard from then
-    LABEL_SOUND,        // where sound returned after a silence of `lostMs`
-    LABEL_OUT_OF_REACH, // the archive could not be written for `lostMs`, for `reason`
-    LABEL_DISK_FULL,    // the disk had no room for `lostMs`
-    LABEL_LABELS_LOST,  // `count` labels found no room waiting for the disk, before here
-    LABEL_NO_STOP,      // a recording found with no stop: it ended, last heard of `when`
-    LABEL_UNCONFIRMED,  // `lostMs` of audio from here written, never claimed by a header
+    LABEL_START,            // a recording began: its rate and device
+    LABEL_STOP,             // a recording ended
+    LABEL_GAP,              // audio lost while the window was held up
+    LABEL_STALL,            // the device delivered nothing for a while
+    LABEL_LOST_DEVICE,      // the device was gone for a while; `device` if it came back renamed
+    LABEL_GOES_ON,          // the end of a full file: the recording goes on in `name`
+    LABEL_CONTINUED,        // the start of the next file: it came from `name`
+    LABEL_SILENCE,          // where a silence began: nothing was heard from then
+    LABEL_SOUND,            // where sound returned after a silence of `lostMs`
+    LABEL_OUT_OF_REACH,     // the archive could not be written for `lostMs`, for `reason`
+    LABEL_DISK_FULL,        // the disk had no room for `lostMs`
+    LABEL_LABELS_LOST,      // `count` labels found no room waiting for the disk, before here
+    LABEL_LABELS_UNWRITTEN, // `count` labels the label file could not take, before here
+    LABEL_LABELS_GIVEN_UP,  // `count` labels given up with the audio that waited for the disk
+    LABEL_NO_STOP,          // a recording found with no stop: it ended, last heard of `when`
+    LABEL_UNCONFIRMED,      // `lostMs` of audio from here written, never claimed by a header
 };
 
 struct LabelFacts {

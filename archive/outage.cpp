@@ -7,7 +7,48 @@ bool IsDue(uint32_t now, uint32_t at) {
     return static_cast<int32_t>(now - at) >= 0;
 }
 
+// Which failure is which, by the system's reason. A full disk and a quota
+// reached keep their handle; a file another program holds is waited for; a
+// path where the archive cannot be had, a folder in its place or a file
+// refused to us, is gone on from. Any other failure is a disk out of reach.
+struct FailureMeaning {
+    uint32_t error;
+    bool full;
+    ReopenResult reopen;
+};
+constexpr FailureMeaning FAILURE_MEANINGS[] = {
+    {SYSTEM_DISK_FULL, true, REOPEN_ABSENT},
+    {SYSTEM_HANDLE_DISK_FULL, true, REOPEN_ABSENT},
+    {SYSTEM_DISK_QUOTA_EXCEEDED, true, REOPEN_ABSENT},
+    {SYSTEM_SHARING_VIOLATION, false, REOPEN_HELD},
+    {SYSTEM_LOCK_VIOLATION, false, REOPEN_HELD},
+    {SYSTEM_ACCESS_DENIED, false, REOPEN_FOREIGN},
+};
+
+const FailureMeaning* MeaningOf(uint32_t error) {
+    for (const FailureMeaning& meaning : FAILURE_MEANINGS) {
+        if (meaning.error == error) {
+            return &meaning;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool MeansFull(uint32_t error) {
+    const FailureMeaning* meaning = MeaningOf(error);
+    return meaning != nullptr && meaning->full;
+}
+
+ReopenResult JudgeReopenFailure(uint32_t error, bool folderThere) {
+    // Its folder back without it: the archive is not there to go on in.
+    if (error == SYSTEM_FILE_NOT_FOUND) {
+        return folderThere ? REOPEN_FOREIGN : REOPEN_ABSENT;
+    }
+    const FailureMeaning* meaning = MeaningOf(error);
+    return meaning != nullptr ? meaning->reopen : REOPEN_ABSENT;
+}
 
 WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bool endAsked,
                             bool givenUp) {
@@ -43,9 +84,11 @@ void NoteWriteFailed(Outage& outage, bool full, uint32_t error, uint32_t now) {
     outage.nextTry = now + ARCHIVE_RETRY_MS;
 }
 
-void NoteReopened(Outage& outage, ReopenResult result, uint32_t now) {
-    // The reason told stays the failure's own: why the archive went away.
-    if (result == REOPEN_ABSENT) {
+void NoteReopened(Outage& outage, ReopenResult result, uint32_t error, uint32_t now) {
+    // The reason told stays the failure's own, why the archive went away,
+    // but for a program that holds it: that is what the user can end.
+    if (result == REOPEN_ABSENT || result == REOPEN_HELD) {
+        outage.error = result == REOPEN_HELD ? error : outage.error;
         outage.nextTry = now + ARCHIVE_RETRY_MS;
         return;
     }

@@ -32,8 +32,28 @@ enum WriterStep {
 enum ReopenResult {
     REOPEN_SAME,    // the archive as the writer left it
     REOPEN_ABSENT,  // its folder cannot be reached yet
-    REOPEN_FOREIGN, // something else is in its place: never written
+    REOPEN_HELD,    // another program has it open: waited for, its reason told
+    REOPEN_FOREIGN, // something else is in its place, or it cannot be had there: never written
 };
+
+// The system's error codes the writer tells apart, as Windows numbers them.
+constexpr uint32_t SYSTEM_FILE_NOT_FOUND = 2;
+constexpr uint32_t SYSTEM_ACCESS_DENIED = 5;
+constexpr uint32_t SYSTEM_INVALID_HANDLE = 6;
+constexpr uint32_t SYSTEM_SHARING_VIOLATION = 32;
+constexpr uint32_t SYSTEM_LOCK_VIOLATION = 33;
+constexpr uint32_t SYSTEM_HANDLE_DISK_FULL = 39;
+constexpr uint32_t SYSTEM_DISK_FULL = 112;
+constexpr uint32_t SYSTEM_FILENAME_EXCED_RANGE = 206;
+// Not named by every Windows SDK.
+constexpr uint32_t SYSTEM_DISK_QUOTA_EXCEEDED = 1295;
+
+// What a failed write, flush or header means: no room, which the same
+// handle writes again once there is, or a handle that is dead.
+bool MeansFull(uint32_t error);
+// What a failed open of the archive by its path means; `folderThere` when
+// the folder of its path is there.
+ReopenResult JudgeReopenFailure(uint32_t error, bool folderThere);
 
 struct Outage {
     DiskState state;
@@ -55,6 +75,7 @@ WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bo
                             bool givenUp);
 // A write, flush or header failed, for want of room (`full`) or not.
 void NoteWriteFailed(Outage& outage, bool full, uint32_t error, uint32_t now);
-void NoteReopened(Outage& outage, ReopenResult result, uint32_t now);
+// A held file's reason, `error`, is told in place of the failure's own.
+void NoteReopened(Outage& outage, ReopenResult result, uint32_t error, uint32_t now);
 // What waited is written and flushed: true, with `end`, if that ends an outage.
 bool NoteWritten(Outage& outage, uint32_t now, OutageEnd& end);

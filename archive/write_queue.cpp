@@ -45,6 +45,16 @@ void ReleaseSlots(WriteQueue& queue, uint32_t slots) {
     }
 }
 
+uint32_t DropWaiting(WriteQueue& queue) {
+    const uint32_t labels = queue.labelCount;
+    queue.head = (queue.head + queue.count) % QUEUE_BLOCKS;
+    queue.count = 0;
+    queue.labelHead = (queue.labelHead + queue.labelCount) % QUEUE_LABELS;
+    queue.labelCount = 0;
+    queue.queued = queue.written;
+    return labels;
+}
+
 bool TakeDueLabel(WriteQueue& queue, QueuedLabel& label) {
     if (queue.labelCount == 0 || queue.labels[queue.labelHead].at > queue.written) {
         return false;

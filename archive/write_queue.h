@@ -56,6 +56,9 @@ bool QueueLabel(WriteQueue& queue, const QueuedLabel& label);
 uint32_t WaitingSlots(const WriteQueue& queue, uint32_t& first);
 // The writer has written and claimed `slots` slots.
 void ReleaseSlots(WriteQueue& queue, uint32_t slots);
+// Everything waiting is given up, never written: the labels dropped are
+// counted in the result.
+uint32_t DropWaiting(WriteQueue& queue);
 // The oldest label whose audio is written and claimed, taken from the queue.
 bool TakeDueLabel(WriteQueue& queue, QueuedLabel& label);
 // Milliseconds of audio waiting at `rate`.

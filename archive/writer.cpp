@@ -1,139 +1,93 @@
-#include "writer_state.h"
+// The window's side of the writer: what it queues and asks, and what it
+// reads of the writer's news, each under the writer's lock.
+#include "writer.h"
 
 #include <cstring>
 
-// Held while anything that crosses between the threads is read or changed.
-CRITICAL_SECTION gWriterLock;
-// What waits for the writer: audio slots and labels, in the order recorded.
-WriteQueue gQueue;
-// The recording's rate, which turns waiting bytes into time.
-uint32_t gWriterRate;
-// The window asks the writer to flush the header: the recording pauses.
-bool gPauseAsked;
-// The window asks the writer to finish once all is written.
-bool gEndAsked;
-// The window asks the writer to give up what waits for a disk that failed it.
-bool gGiveUpAsked;
-// When the window asked the writer to finish: the moment the recording stopped.
-uint32_t gEndTick;
-// What the window reads; `length` here is the file's own, without what waits.
-WriterNews gNews;
-
-// The audio of each slot of the queue; a slot is the window's until it is
-// committed, then the writer's until it is released.
-StereoBlock gQueueAudio[QUEUE_BLOCKS];
-// Set when there is work for the writer.
-HANDLE gWriterWake;
-// Set while the writer has nothing left to do for the recording.
-HANDLE gWriterIdle;
-
-// The writer's own: where the file being written began in the recording's
-// stream of audio, which, with its length then, places the labels.
-uint64_t gFileStream;
-// The writer's own: the length of the file being written when it began.
-uint32_t gFileBase;
-// The writer's own: how the archive's disk stands.
-Outage gOutage;
-// The writer's own: where the writing started again after a failure, where
-// its outage is labelled.
-uint32_t gResumedAt;
-
-void BeginWriting(uint32_t rate) {
-    if (gWriterWake == nullptr) {
-        InitializeCriticalSection(&gWriterLock);
-        gWriterWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        gWriterIdle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-        // Disk work only, at normal priority: the window's thread, above it,
-        // is never kept from the device by it.
-        CloseHandle(CreateThread(nullptr, 0, WriterThread, nullptr, 0, nullptr));
-    }
-    EnterCriticalSection(&gWriterLock);
-    ClearQueue(gQueue);
-    gWriterRate = rate;
-    gPauseAsked = false;
-    gEndAsked = false;
-    gGiveUpAsked = false;
-    gOutage = {};
-    gNews = {};
-    gNews.busy = true;
-    gNews.length = ArchivePosition();
-    strcpy(gNews.path, ArchivePath());
-    gNews.timeline = TimelineState();
+void ReadyWriter(Writer& writer, uint32_t rate) {
+    LockWriter();
+    ClearQueue(writer.queue);
+    writer.rate = rate;
+    writer.asked = {};
+    writer.outage = {};
+    writer.news = {};
+    writer.news.busy = true;
+    writer.news.length = ArchivePosition(writer.archive);
+    strcpy(writer.news.path, writer.archive.path);
+    writer.news.timeline = writer.timeline.state;
     // Asked once here, at Start, so that the caption tells of a disk filling
     // up from the first; from then on the writer asks after each batch.
-    gNews.freeKnown = gNews.length > 0 && ArchiveFreeSpace(gNews.path, gNews.freeBytes);
-    gFileBase = gNews.length;
-    gFileStream = 0;
-    ResetEvent(gWriterIdle);
-    LeaveCriticalSection(&gWriterLock);
+    writer.news.freeKnown =
+        writer.news.length > 0 && ArchiveFreeSpace(writer.news.path, writer.news.freeBytes);
+    writer.fileBase = writer.news.length;
+    writer.fileStream = 0;
+    writer.resumedAt = writer.news.length;
+    writer.labelsGivenUp = 0;
+    SetWriterIdle(false);
+    UnlockWriter();
 }
 
-bool QueueIsFull() {
-    EnterCriticalSection(&gWriterLock);
-    const bool full = FreeSlot(gQueue) < 0;
-    LeaveCriticalSection(&gWriterLock);
+bool QueueIsFull(Writer& writer) {
+    LockWriter();
+    const bool full = FreeSlot(writer.queue) < 0;
+    UnlockWriter();
     return full;
 }
 
-bool QueueAudio(const StereoBlock& block, uint32_t frames) {
-    EnterCriticalSection(&gWriterLock);
-    const int slot = FreeSlot(gQueue);
-    LeaveCriticalSection(&gWriterLock);
+bool QueueAudio(Writer& writer, const StereoBlock& block, uint32_t frames) {
+    LockWriter();
+    const int slot = FreeSlot(writer.queue);
+    UnlockWriter();
     if (slot < 0) {
         return false;
     }
-    // The slot is the window's until it is committed.
-    memcpy(&gQueueAudio[slot], &block, frames * FRAME_BYTES);
-    EnterCriticalSection(&gWriterLock);
-    CommitSlot(gQueue, frames);
-    LeaveCriticalSection(&gWriterLock);
-    SetEvent(gWriterWake);
+    memcpy(&writer.audio[slot], &block, frames * FRAME_BYTES);
+    LockWriter();
+    CommitSlot(writer.queue, frames);
+    UnlockWriter();
+    WakeWriter();
     return true;
 }
 
-void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs,
-                    uint32_t framesBack) {
+void QueueLabelHere(Writer& writer, LabelKind kind, uint32_t lostMs, uint32_t atTick,
+                    const char* backAs, uint32_t framesBack) {
     QueuedLabel label = {kind, lostMs, atTick, 0, "", 0};
     label.back = uint64_t{framesBack} * FRAME_BYTES;
     if (backAs != nullptr) {
         strncpy(label.backAs, backAs, sizeof label.backAs - 1);
     }
-    EnterCriticalSection(&gWriterLock);
-    QueueLabel(gQueue, label);
-    LeaveCriticalSection(&gWriterLock);
-    SetEvent(gWriterWake);
+    LockWriter();
+    QueueLabel(writer.queue, label);
+    UnlockWriter();
+    WakeWriter();
 }
 
-void QueuePause() {
-    EnterCriticalSection(&gWriterLock);
-    gPauseAsked = true;
-    LeaveCriticalSection(&gWriterLock);
-    SetEvent(gWriterWake);
+void QueuePause(Writer& writer) {
+    LockWriter();
+    writer.asked.pause = true;
+    UnlockWriter();
+    WakeWriter();
 }
 
-void EndWriting() {
-    EnterCriticalSection(&gWriterLock);
-    gEndAsked = true;
-    gEndTick = GetTickCount();
-    LeaveCriticalSection(&gWriterLock);
-    SetEvent(gWriterWake);
+void EndWriting(Writer& writer) {
+    LockWriter();
+    writer.asked.end = true;
+    writer.asked.endAt = WriterClock();
+    UnlockWriter();
+    WakeWriter();
 }
 
-void GiveUpWriting() {
-    EnterCriticalSection(&gWriterLock);
-    gGiveUpAsked = true;
-    LeaveCriticalSection(&gWriterLock);
-    SetEvent(gWriterWake);
+void GiveUpWriting(Writer& writer) {
+    LockWriter();
+    writer.asked.giveUp = true;
+    UnlockWriter();
+    WakeWriter();
 }
 
-void ReadWriter(WriterNews& news) {
-    EnterCriticalSection(&gWriterLock);
-    news = gNews;
-    news.length = RecordedLength(gQueue, gNews.length);
-    news.waitingMs = WaitingMs(gQueue, gWriterRate);
-    LeaveCriticalSection(&gWriterLock);
-}
-
-bool WaitForWriter(uint32_t ms) {
-    return gWriterIdle == nullptr || WaitForSingleObject(gWriterIdle, ms) == WAIT_OBJECT_0;
+void ReadWriter(const Writer& writer, WriterNews& news) {
+    LockWriter();
+    news = writer.news;
+    news.length = RecordedLength(writer.queue, writer.news.length);
+    news.waitingMs = WaitingMs(writer.queue, writer.rate);
+    UnlockWriter();
 }

@@ -2,14 +2,13 @@
 // file work while recording (audio, flushes, headers, the timeline's labels,
 // the 4 GB seam, the free space), so that the window never waits on the
 // disk. A disk that fails it ends nothing: the writer keeps what waits and
-// tries again (outage.h). What crosses between the two threads is the write
-// queue (write_queue.h), the window's requests and the writer's news, all
-// handed over under one lock, and an event that wakes the writer when there
-// is work.
+// tries again (outage.h). Portable: no platform header; the thread, its
+// lock and its events are the platform's (win32/writer_thread.h).
 #pragma once
 
-#include "archive.h"
+#include "archive_file.h"
 #include "timeline.h"
+#include "write_queue.h"
 
 #include <cstdint>
 
@@ -43,23 +42,81 @@ struct WriterNews {
     uint32_t claimed;
 };
 
-// A recording begins, its archive open and its timeline started: the
-// writer takes over the archive until EndWriting is done.
-void BeginWriting(uint32_t rate);
+// What the window asks of the writer.
+struct WriterRequests {
+    bool pause;     // the header of what is written to the disk: the recording pauses
+    bool end;       // finish once all is written
+    bool giveUp;    // give up what waits for a disk that does not come back
+    uint32_t endAt; // when the recording stopped, on the writer's clock
+};
+
+// Everything of the writer, in one record. What crosses between the two
+// threads is `queue`, `rate`, `asked` and `news`, read and changed only
+// under the writer's lock (LockWriter), which is held for the accounting
+// only. A slot's audio in `audio` is the window's until it commits the
+// slot, then the writer's until it releases it, and is copied outside the
+// lock. The rest is the writer's own; the window sets it up at Start, while
+// the writer is idle, before ReadyWriter.
+struct Writer {
+    WriteQueue queue;
+    // The recording's rate, which turns waiting bytes into time.
+    uint32_t rate;
+    WriterRequests asked;
+    // `length` here is the file's own, without what waits.
+    WriterNews news;
+
+    StereoBlock audio[QUEUE_BLOCKS];
+
+    ArchiveFile archive;
+    Timeline timeline;
+    // How the archive's disk stands.
+    Outage outage;
+    // Where the file being written began in the recording's stream of audio,
+    // and its length then, which place the labels.
+    uint64_t fileStream;
+    uint32_t fileBase;
+    // Where the writing started again after a failure, where its outage is
+    // labelled.
+    uint32_t resumedAt;
+    // Labels given up with the audio that waited: told where the audio ends.
+    uint32_t labelsGivenUp;
+};
+
+// What the platform does for the writer.
+void LockWriter();
+void UnlockWriter();
+// There is work for the writer.
+void WakeWriter();
+// Set while the writer has nothing left to do for the recording; set and
+// cleared under the lock, with `news.busy`.
+void SetWriterIdle(bool idle);
+// GetTickCount's clock.
+uint32_t WriterClock();
+
+// The window's side. A recording begins, its archive open and its timeline
+// started: the writer takes over the archive until EndWriting is done.
+void ReadyWriter(Writer& writer, uint32_t rate);
 // False while the queue is full: the audio is not stored.
-bool QueueAudio(const StereoBlock& block, uint32_t frames);
-bool QueueIsFull();
+bool QueueAudio(Writer& writer, const StereoBlock& block, uint32_t frames);
+bool QueueIsFull(Writer& writer);
 // A label, after the audio queued so far, or `framesBack` frames before its
 // end; `atTick` is when its moment was.
-void QueueLabelHere(LabelKind kind, uint32_t lostMs, uint32_t atTick, const char* backAs,
-                    uint32_t framesBack);
-// The recording pauses: the header of what is written goes to the disk.
-void QueuePause();
+void QueueLabelHere(Writer& writer, LabelKind kind, uint32_t lostMs, uint32_t atTick,
+                    const char* backAs, uint32_t framesBack);
+// The recording pauses: the header of what is written goes to the disk,
+// once the disk takes it.
+void QueuePause(Writer& writer);
 // Everything queued is written, the archive finalised and its timeline
 // ended: at once, or once the archive's disk is back.
-void EndWriting();
+void EndWriting(Writer& writer);
 // The window will not wait for the disk: what waits for it is given up.
-void GiveUpWriting();
-void ReadWriter(WriterNews& news);
-// Waits at most `ms` for the writer to finish; true if it has.
-bool WaitForWriter(uint32_t ms);
+void GiveUpWriting(Writer& writer);
+void ReadWriter(const Writer& writer, WriterNews& news);
+
+// The writer's side: one step of its work; false when there is nothing to
+// do until it is woken, or its next try is due (WriterSleepMs).
+bool WorkOnce(Writer& writer);
+// How long the writer may sleep unless woken: forever while the disk is
+// well; until its next try otherwise.
+uint32_t WriterSleepMs(const Writer& writer);
+constexpr uint32_t SLEEP_UNTIL_WOKEN = UINT32_MAX;

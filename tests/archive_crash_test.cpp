@@ -50,9 +50,9 @@ TEST_F(ArchiveTest, ZerosOfANewArchiveStartAnew) {
         const std::string path = TestPath(c.name);
         WriteAll(path, c.content);
         uint32_t foundRate = 0;
-        ASSERT_EQ(OpenArchive(path.c_str(), 22050, foundRate), c.status) << c.name;
+        ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 22050, foundRate), c.status) << c.name;
         EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK) << c.name;
-        EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK) << c.name;
         if (c.status == ARCHIVE_OK) {
             ExpectArchive(path, 22050, 1);
         } else {
@@ -119,13 +119,13 @@ TEST_F(ArchiveTest, RecordingACrashEndedIsMarked) {
         CloseHandle(file);
 
         uint32_t foundRate = 0;
-        ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK) << c.name;
-        EXPECT_EQ(ArchivePosition(), 44 + 3 * BLOCK) << c.name;
-        StartTimeline(ArchivePath(), ArchivePosition(), 44100, "Line In");
+        ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(ArchivePosition(TestArchive()), 44 + 3 * BLOCK) << c.name;
+        StartTimeline(TestTimeline(), TestArchive(), 44100, "Line In");
         EXPECT_EQ(Append(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
-        const uint32_t length = ArchivePosition();
-        ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-        EndTimeline(length, 0);
+        const uint32_t length = ArchivePosition(TestArchive());
+        ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
+        EndTimeline(TestTimeline(), length, 0);
         // Nothing the file held is lost, and the final header claims it all.
         ExpectArchive(path, 44100, 4);
 

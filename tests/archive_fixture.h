@@ -2,7 +2,8 @@
 // recordings made of them, and the check that a file holds them.
 #pragma once
 
-#include "archive/archive.h"
+#include "archive/timeline.h"
+#include "archive/win32/archive_folder.h"
 
 #include "test_files.h"
 
@@ -12,13 +13,23 @@
 #include <string>
 #include <vector>
 
+// The archive and the timeline the tests write, as the writer's own are.
+inline ArchiveFile& TestArchive() {
+    static ArchiveFile archive;
+    return archive;
+}
+inline Timeline& TestTimeline() {
+    static Timeline timeline;
+    return timeline;
+}
+
 // As the writer stores audio when it keeps up: written, then claimed.
 inline ArchiveResult Append(const StereoBlock& block, uint32_t frames) {
-    const ArchiveResult written = WriteFrames(block, frames);
+    const ArchiveResult written = WriteFrames(TestArchive(), block, frames);
     if (written != ARCHIVE_OK && written != ARCHIVE_NEXT_FILE) {
         return written;
     }
-    const ArchiveResult claimed = ClaimWritten();
+    const ArchiveResult claimed = ClaimWritten(TestArchive());
     return claimed != ARCHIVE_OK ? claimed : written;
 }
 
@@ -33,7 +44,7 @@ inline const StereoBlock& NumberedBlock(int16_t n) {
 
 inline void Record(const std::string& path, uint32_t rate, int16_t first, int16_t count) {
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), rate, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), rate, foundRate), ARCHIVE_OK);
     for (int16_t n = first; n < first + count; n++) {
         ASSERT_EQ(Append(NumberedBlock(n), FRAMES_PER_BLOCK), ARCHIVE_OK);
     }
@@ -67,6 +78,6 @@ inline void ExpectArchive(const std::string& path, uint32_t rate, int16_t blocks
 class ArchiveTest : public testing::Test {
   protected:
     void TearDown() override {
-        FinaliseArchive();
+        FinaliseArchive(TestArchive());
     }
 };

@@ -16,7 +16,7 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     const std::string path = "F:\\full.wav";
     DeleteFileA(path.c_str());
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 11025, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 11025, foundRate), ARCHIVE_OK);
     ArchiveResult status = ARCHIVE_OK;
     int16_t blocks = 0;
     while (status == ARCHIVE_OK && blocks < 100) {
@@ -25,10 +25,10 @@ TEST_F(ArchiveTest, FullDiskKeepsWholeBlocksAndATrueHeader) {
     }
     EXPECT_EQ(status, ARCHIVE_WRITE_FAILED);
     // Told as a full disk, not as some other failure.
-    EXPECT_EQ(ArchiveWriteError(), static_cast<uint32_t>(ERROR_DISK_FULL));
+    EXPECT_EQ(TestArchive().writeError, static_cast<uint32_t>(ERROR_DISK_FULL));
     EXPECT_GT(blocks, 0);
-    EXPECT_EQ(ArchivePosition(), 44 + blocks * BLOCK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 44 + blocks * BLOCK);
+    EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(path, 11025, blocks);
 
     // Kept for the outside reader in the test directory; the drive is freed.
@@ -55,13 +55,13 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     WriteAll(foreign, {notes.begin(), notes.end()});
 
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 8000, foundRate), ARCHIVE_OK);
     EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(ArchivePosition(), length + BLOCK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), length + BLOCK);
     EXPECT_EQ(Append(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_NEXT_FILE);
-    EXPECT_EQ(ArchivePath(), next);
+    EXPECT_EQ(TestArchive().path, next);
     EXPECT_EQ(Append(NumberedBlock(3), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
 
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     EXPECT_EQ(HeaderOf(path).dataSize, length + BLOCK - 44);
@@ -69,10 +69,10 @@ TEST_P(FullArchives, FullArchiveGoesOnInTheNextFile) {
     EXPECT_EQ(ReadAll(foreign), std::vector<unsigned char>(notes.begin(), notes.end()));
 
     // Back onto the full file: straight on into the one with room.
-    ASSERT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
-    EXPECT_EQ(ArchivePath(), next);
+    ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 8000, foundRate), ARCHIVE_NEXT_FILE);
+    EXPECT_EQ(TestArchive().path, next);
     EXPECT_EQ(Append(NumberedBlock(4), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(next, 8000, 3, 2);
     ExpectReadBack(next, 8000, 3 * 32768);
     DeleteFileW(Wide(path).c_str());
@@ -99,8 +99,8 @@ TEST_F(ArchiveTest, FullArchiveWithNoPossibleNextFile) {
     MakeSparseArchive(path, 8000, length + BLOCK);
 
     uint32_t foundRate = 0;
-    EXPECT_EQ(OpenArchive(path.c_str(), 8000, foundRate), ARCHIVE_FULL);
-    EXPECT_EQ(ArchivePosition(), 0u);
+    EXPECT_EQ(OpenArchive(TestArchive(), path.c_str(), 8000, foundRate), ARCHIVE_FULL);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
     EXPECT_EQ(FileLength(path), uint64_t{length} + BLOCK);
     DeleteFileA(path.c_str());
 }
@@ -112,15 +112,15 @@ TEST_F(ArchiveTest, PathLongerThanWindowsAllowsIsRefused) {
     const std::string path = folder + std::string(PATH_UNITS - 1 - folder.size() - 4, 'n') + ".wav";
     ASSERT_EQ(Utf16Length(path.c_str()), PATH_UNITS - 1);
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     DeleteFileW(Wide(path).c_str());
 
     const std::string longer = folder + std::string(PATH_UNITS - folder.size() - 4, 'n') + ".wav";
-    EXPECT_EQ(OpenArchive(longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
-    EXPECT_EQ(ArchivePosition(), 0u);
+    EXPECT_EQ(OpenArchive(TestArchive(), longer.c_str(), 44100, foundRate), ARCHIVE_PATH_TOO_LONG);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
     EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     for (size_t cut = folder.size() + 1; cut <= longer.size(); cut++) {
         EXPECT_EQ(GetFileAttributesW(Wide(longer.substr(0, cut)).c_str()), INVALID_FILE_ATTRIBUTES);
     }
@@ -150,9 +150,9 @@ TEST_F(ArchiveTest, MissingFolderIsNamed) {
     ASSERT_EQ(MakeArchiveFolder((deep + "эфир.wav").c_str()), 0u);
     EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive((deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), (deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
     ASSERT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(deep + "эфир.wav", 44100, 1);
     ExpectReadBack(deep + "эфир.wav", 44100, 32768);
 }

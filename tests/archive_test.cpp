@@ -21,20 +21,20 @@ TEST_P(ArchiveRates, NewFileThenAppendedRecording) {
     const uint32_t rate = GetParam();
     const std::string path = TestPath("rate" + std::to_string(rate) + ".wav");
     Record(path, rate, 1, 10);
-    EXPECT_EQ(ArchivePosition(), 44 + 10 * BLOCK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-    EXPECT_EQ(ArchivePosition(), 0u);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 44 + 10 * BLOCK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
     ExpectArchive(path, rate, 10);
 
     Record(path, rate, 11, 5);
-    EXPECT_EQ(ArchivePosition(), 44 + 15 * BLOCK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 44 + 15 * BLOCK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(path, rate, 15);
 
     Record(path, rate, 16, 0);
     ASSERT_EQ(Append(NumberedBlock(16), 1000), ARCHIVE_OK);
-    EXPECT_EQ(ArchivePosition(), 44 + 15 * BLOCK + 4000);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 44 + 15 * BLOCK + 4000);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     const WavHeader header = HeaderOf(path);
     EXPECT_EQ(header.dataSize, 15 * BLOCK + 4000);
     EXPECT_EQ(header.riffSize, header.dataSize + 36);
@@ -46,10 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Archive, ArchiveRates, testing::Values(44100, 32000, 22
 TEST_F(ArchiveTest, StopBeforeAnyBlockLeavesAPlayableArchive) {
     const std::string path = TestPath("empty.wav");
     Record(path, 22050, 1, 0);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(path, 22050, 0);
     Record(path, 22050, 1, 2);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(path, 22050, 2);
     ExpectReadBack(path, 22050, 2 * 32768);
 }
@@ -61,7 +61,7 @@ TEST_F(ArchiveTest, NobodyElseOpensTheArchiveWhileItIsOpen) {
                                nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                         nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
@@ -70,10 +70,10 @@ TEST_F(ArchiveTest, NobodyElseOpensTheArchiveWhileItIsOpen) {
 
 TEST_F(ArchiveTest, EmptyNameStoresNothing) {
     uint32_t foundRate = 0;
-    EXPECT_EQ(OpenArchive("", 44100, foundRate), ARCHIVE_OK);
+    EXPECT_EQ(OpenArchive(TestArchive(), "", 44100, foundRate), ARCHIVE_OK);
     EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-    EXPECT_EQ(ArchivePosition(), 0u);
-    EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
+    EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
 }
 
 // Each refusal leaves whatever is at the path byte for byte as it was.
@@ -102,10 +102,10 @@ TEST_F(ArchiveTest, RefusedFilesAreLeftUntouched) {
         const std::string path = TestPath(c.name);
         WriteAll(path, c.content);
         uint32_t foundRate = 0;
-        EXPECT_EQ(OpenArchive(path.c_str(), 22050, foundRate), c.status) << c.name;
-        EXPECT_EQ(ArchivePosition(), 0u) << c.name;
+        EXPECT_EQ(OpenArchive(TestArchive(), path.c_str(), 22050, foundRate), c.status) << c.name;
+        EXPECT_EQ(ArchivePosition(TestArchive()), 0u) << c.name;
         EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK) << c.name;
-        EXPECT_EQ(FinaliseArchive(), ARCHIVE_OK) << c.name;
+        EXPECT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK) << c.name;
         EXPECT_EQ(ReadAll(path), c.content) << c.name;
         if (c.status == ARCHIVE_OTHER_RATE) {
             EXPECT_EQ(foundRate, 44100u);
@@ -121,8 +121,8 @@ TEST_F(ArchiveTest, UnopenableFilesAreReportedAndNothingIsCreated) {
     const std::string badName = TestPath("bad|name?.wav");
     for (const std::string& path : {held, missingFolder, badName}) {
         uint32_t foundRate = 0;
-        EXPECT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN) << path;
-        EXPECT_EQ(ArchivePosition(), 0u);
+        EXPECT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN) << path;
+        EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
     }
     CloseHandle(holder);
     EXPECT_EQ(FileLength(held), 0u);
@@ -148,8 +148,8 @@ TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
     EXPECT_EQ(MakeArchiveFolder(slashes.c_str()), 0u);
     EXPECT_EQ(GetFileAttributesA((top + "\\other\\level").c_str()), FILE_ATTRIBUTE_DIRECTORY);
     uint32_t foundRate = 0;
-    EXPECT_EQ(OpenArchive(slashes.c_str(), 44100, foundRate), ARCHIVE_OK);
-    FinaliseArchive();
+    EXPECT_EQ(OpenArchive(TestArchive(), slashes.c_str(), 44100, foundRate), ARCHIVE_OK);
+    FinaliseArchive(TestArchive());
     EXPECT_EQ(MakeArchiveFolder("archive.wav"), 0u);
 
     WriteAll(top + "\\in the way", {'x'});
@@ -163,14 +163,14 @@ TEST_F(ArchiveTest, MissingFoldersAreMadeAtEveryLevel) {
 TEST_F(ArchiveTest, PartialFrameIsCutBackBeforeAppending) {
     const std::string path = TestPath("partial.wav");
     Record(path, 32000, 1, 2);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     std::vector<unsigned char> bytes = ReadAll(path);
     bytes.insert(bytes.end(), {9, 9, 9});
     WriteAll(path, bytes);
 
     Record(path, 32000, 3, 1);
-    EXPECT_EQ(ArchivePosition(), 44 + 3 * BLOCK);
-    ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
+    EXPECT_EQ(ArchivePosition(TestArchive()), 44 + 3 * BLOCK);
+    ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(path, 32000, 3);
     ExpectReadBack(path, 32000, 3 * 32768);
 }
@@ -240,16 +240,16 @@ TEST_F(ArchiveTest, TimelineBesideTheArchive) {
         }
         const int64_t before = UtcSecondsNow();
         uint32_t foundRate = 0;
-        ASSERT_EQ(OpenArchive(path.c_str(), 44100, foundRate), ARCHIVE_OK);
-        StartTimeline(ArchivePath(), ArchivePosition(), 44100, "Line In");
-        EXPECT_EQ(TimelineState(), c.state) << c.name;
+        ASSERT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_OK);
+        StartTimeline(TestTimeline(), TestArchive(), 44100, "Line In");
+        EXPECT_EQ(TestTimeline().state, c.state) << c.name;
         EXPECT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
-        LabelLoss(ArchivePosition(), LABEL_GAP, 2500, 3000, nullptr);
+        LabelLoss(TestTimeline(), ArchivePosition(TestArchive()), LABEL_GAP, 2500, 3000, nullptr);
         EXPECT_EQ(Append(NumberedBlock(2), FRAMES_PER_BLOCK), ARCHIVE_OK);
-        const uint32_t length = ArchivePosition();
-        ASSERT_EQ(FinaliseArchive(), ARCHIVE_OK);
-        EndTimeline(length, 0);
-        EXPECT_EQ(TimelineState(), TIMELINE_OFF);
+        const uint32_t length = ArchivePosition(TestArchive());
+        ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
+        EndTimeline(TestTimeline(), length, 0);
+        EXPECT_EQ(TestTimeline().state, TIMELINE_OFF);
         const int64_t after = UtcSecondsNow();
         ExpectArchive(path, 44100, 2);
         if (c.state != TIMELINE_KEPT) {

@@ -19,6 +19,7 @@ enum Happening {
     SAME,    // the archive opened again as it was left
     ABSENT,  // its folder cannot be reached yet
     FOREIGN, // another file is in its place (the writer goes on in the next file)
+    HELD,    // another program holds it open (error 32)
     WRITTEN, // what waited is written and flushed
     STOP,    // Stop or log-off: the writer is to finish once all is written
     GIVE_UP, // Close, told to end now: what waits is given up
@@ -66,13 +67,16 @@ std::string Decide(const std::vector<Moment>& moments) {
                             moment.at);
             break;
         case SAME:
+            NoteReopened(outage, REOPEN_SAME, 0, moment.at);
+            break;
         case ABSENT:
+            NoteReopened(outage, REOPEN_ABSENT, 3, moment.at);
+            break;
         case FOREIGN:
-            NoteReopened(outage,
-                         moment.happening == SAME     ? REOPEN_SAME
-                         : moment.happening == ABSENT ? REOPEN_ABSENT
-                                                      : REOPEN_FOREIGN,
-                         moment.at);
+            NoteReopened(outage, REOPEN_FOREIGN, 0, moment.at);
+            break;
+        case HELD:
+            NoteReopened(outage, REOPEN_HELD, 32, moment.at);
             break;
         case WRITTEN:
             if (NoteWritten(outage, moment.at, end)) {
@@ -135,6 +139,16 @@ TEST(Outage, Decisions) {
          {{100, FULL}, {1000, ASK}, {2100, ASK}, {2100, FULL}, {4100, ASK}, {4150, WRITTEN}},
          "wait, write, write, full 4050 ms from 100 error 112"},
         {"full, then lost", {{100, FULL}, {2100, LOST}, {4100, ASK}}, "reopen"},
+        // Held open by another program: waited for, and that is the reason told.
+        {"held by another program",
+         {{100, LOST},
+          {2100, ASK},
+          {2100, HELD},
+          {4099, ASK},
+          {4100, ASK},
+          {4100, SAME},
+          {4200, WRITTEN}},
+         "reopen, wait, reopen, out 4100 ms from 100 error 32"},
         // Stop and log-off wait for the disk; the save ends once all is written.
         {"Stop while the disk is lost",
          {{100, LOST},
@@ -165,6 +179,34 @@ TEST(Outage, Decisions) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Decide(c.moments), c.done) << c.name;
+    }
+}
+
+// Which failure is which: a quota reached is a full disk, whose handle
+// lives on; a file another program holds is waited for; a path where the
+// archive cannot be had is gone on from; anything else is out of reach.
+TEST(Outage, FailuresJudged) {
+    struct {
+        uint32_t error;
+        bool folderThere;
+        bool full;
+        ReopenResult reopen;
+    } cases[] = {
+        {SYSTEM_DISK_FULL, true, true, REOPEN_ABSENT},
+        {SYSTEM_HANDLE_DISK_FULL, true, true, REOPEN_ABSENT},
+        {SYSTEM_DISK_QUOTA_EXCEEDED, true, true, REOPEN_ABSENT},
+        {21, false, false, REOPEN_ABSENT}, // not ready: a USB disk gone
+        {64, false, false, REOPEN_ABSENT}, // the network name is no longer there
+        {3, false, false, REOPEN_ABSENT},  // its folder gone
+        {SYSTEM_FILE_NOT_FOUND, false, false, REOPEN_ABSENT},
+        {SYSTEM_FILE_NOT_FOUND, true, false, REOPEN_FOREIGN},
+        {SYSTEM_SHARING_VIOLATION, true, false, REOPEN_HELD},
+        {SYSTEM_LOCK_VIOLATION, true, false, REOPEN_HELD},
+        {SYSTEM_ACCESS_DENIED, true, false, REOPEN_FOREIGN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MeansFull(c.error), c.full) << c.error;
+        EXPECT_EQ(JudgeReopenFailure(c.error, c.folderThere), c.reopen) << c.error;
     }
 }
 

@@ -3,7 +3,7 @@
 // be written, silence, and monitoring with no file.
 #include "recorder_driver.h"
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 #include "signal/signal.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // and the first recording into a folder that is not there yet.
 #include "recorder_driver.h"
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 
 namespace {
 

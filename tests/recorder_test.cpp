@@ -2,7 +2,7 @@
 // buffers with silence faster than real time.
 #include "recorder_driver.h"
 
-#include "archive/archive.h"
+#include "archive/wav_header.h"
 #include "signal/signal.h"
 
 #include <cstring>

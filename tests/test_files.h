@@ -2,8 +2,8 @@
 // outside WAV reader's list of what to expect of them.
 #pragma once
 
-#include "archive/archive.h"
-#include "archive/timeline.h"
+#include "archive/label_text.h"
+#include "archive/wav_header.h"
 
 #include <cstdint>
 #include <string>

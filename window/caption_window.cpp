@@ -1,6 +1,6 @@
 #include "caption_window.h"
 
-#include "archive/writer.h"
+#include "archive/win32/writer_thread.h"
 #include "window_text.h"
 
 #include <cstring>
@@ -16,7 +16,7 @@ void ShowCaption(HWND window, const CaptionFacts& facts, bool recording) {
     CaptionFacts shown = facts;
     // Told while recording only: the timeline is not a loss of audio.
     WriterNews news;
-    ReadWriter(news);
+    ReadWriter(TheWriter(), news);
     const TimelineStatus timeline = recording ? news.timeline : TIMELINE_OFF;
     shown.timelineFailed = timeline == TIMELINE_FAILED;
     shown.timelineForeign = timeline == TIMELINE_FOREIGN;

@@ -1,6 +1,7 @@
 #include "folder_question.h"
 
-#include "archive/archive.h"
+#include "archive/file_calls.h"
+#include "archive/win32/archive_folder.h"
 #include "window_text.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "options_window.h"
 
-#include "archive/archive.h"
+#include "archive/win32/archive_folder.h"
 #include "controls.h"
 #include "device_list.h"
 #include "messages.h"

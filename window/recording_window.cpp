@@ -1,6 +1,6 @@
 #include "recording_window.h"
 
-#include "archive/writer.h"
+#include "archive/win32/writer_thread.h"
 #include "caption_window.h"
 #include "capture/capture.h"
 #include "messages.h"
@@ -37,7 +37,7 @@ bool GiveBufferBack(int tag, bool& ringWasDry) {
 }
 
 bool WriterQueueFull() {
-    return QueueIsFull();
+    return QueueIsFull(TheWriter());
 }
 
 StereoStats StoreAudio(uint32_t frames, bool drop) {
@@ -45,7 +45,8 @@ StereoStats StoreAudio(uint32_t frames, bool drop) {
 }
 
 void QueueLabelOrder(const LabelOrder& order) {
-    QueueLabelHere(order.kind, order.lostMs, order.beganAt, order.backAs, order.framesBack);
+    QueueLabelHere(TheWriter(), order.kind, order.lostMs, order.beganAt, order.backAs,
+                   order.framesBack);
 }
 
 void FlashForAttention() {
@@ -53,7 +54,7 @@ void FlashForAttention() {
 }
 
 void QueueArchivePause() {
-    QueuePause();
+    QueuePause(TheWriter());
 }
 
 void ResetDevice() {
@@ -75,7 +76,7 @@ OpenResult OpenDevice(const char*& renamedTo) {
 // The writer's news: the window never asks the disk itself while recording.
 DiskNews AskDisk() {
     WriterNews news;
-    ReadWriter(news);
+    ReadWriter(TheWriter(), news);
     ShowSeam(gFlowWindow);
     return DiskNewsOf(news);
 }

@@ -1,6 +1,6 @@
 #include "session_window.h"
 
-#include "archive/writer.h"
+#include "archive/win32/writer_thread.h"
 #include "caption_window.h"
 #include "capture/capture.h"
 #include "controls.h"
@@ -79,12 +79,12 @@ void ShowEndReason(HWND window, bool holding) {
 // and ends its timeline (FinishSaving).
 void BeginSaving(HWND window) {
     // The caption first: whoever sees the buttons given back sees it too.
-    ReadWriter(gSaveNews);
+    ReadWriter(TheWriter(), gSaveNews);
     ShowSavingCaption(window);
     ShowButtons(window, false);
     EndFlow();
-    EndWriting();
-    ReadWriter(gSaveNews);
+    EndWriting(TheWriter());
+    ReadWriter(TheWriter(), gSaveNews);
     ShowSavingCaption(window);
 }
 
@@ -126,7 +126,7 @@ void FinishSaving(HWND window, bool report) {
 // until the disk is back and the audio saved, or that audio is given up now.
 // Waiting is the default: a stray Enter loses nothing.
 void AskToWaitForDisk(HWND window) {
-    ReadWriter(gSaveNews);
+    ReadWriter(TheWriter(), gSaveNews);
     if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy) {
         return;
     }
@@ -138,7 +138,7 @@ void AskToWaitForDisk(HWND window) {
                                 : "Harkwell cannot reach the archive",
              (gSaveNews.waitingMs + 999) / 1000);
     if (ShowMessage(window, text, MB_YESNO | MB_ICONWARNING) == IDNO) {
-        GiveUpWriting();
+        GiveUpWriting(TheWriter());
     }
 }
 
@@ -198,7 +198,7 @@ void EndForSession(HWND window, bool ending) {
     // the process first, what is on the disk is a true archive all the same.
     if (action != SESSION_CLOSE) {
         WaitForWriter(INFINITE);
-        ReadWriter(gSaveNews);
+        ReadWriter(TheWriter(), gSaveNews);
         FinishSaving(window, false);
     }
     DestroyWindow(window);
@@ -207,7 +207,7 @@ void EndForSession(HWND window, bool ending) {
 void HandleWatchTick(HWND window) {
     FlowTick(window);
     if (gSession.phase == SESSION_SAVING) {
-        ReadWriter(gSaveNews);
+        ReadWriter(TheWriter(), gSaveNews);
         if (gSaveNews.busy) {
             ShowSavingCaption(window);
         } else {

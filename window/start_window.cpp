@@ -1,8 +1,6 @@
 #include "start_window.h"
 
-#include "archive/archive.h"
-#include "archive/timeline.h"
-#include "archive/writer.h"
+#include "archive/win32/writer_thread.h"
 #include "capture/capture.h"
 #include "caption_window.h"
 #include "controls.h"
@@ -34,7 +32,7 @@ SilenceRule gSilenceRule = {DEFAULT_SILENCE_LEVEL, DEFAULT_SILENCE_SECONDS};
 // What the archive refused at Start: nothing was written.
 void ReportRefusal(HWND window, ArchiveResult result, const char* path, uint32_t foundRate) {
     ArchiveReport report = {result, path, gSelectedRate, foundRate, 0, 0, false, "", 0};
-    report.reason = SystemReason(ArchiveOpenError());
+    report.reason = SystemReason(TheWriter().archive.openError);
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 
@@ -108,23 +106,25 @@ bool StartRecordingNow(HWND window, bool attended) {
         ReportDevice(window, opened);
         return false;
     }
+    // The writer is idle: its archive and timeline are the window's to open.
+    Writer& writer = TheWriter();
     uint32_t foundRate = 0;
-    const ArchiveResult result = OpenArchive(gTypedPath, gSelectedRate, foundRate);
+    const ArchiveResult result = OpenArchive(writer.archive, gTypedPath, gSelectedRate, foundRate);
     if (result != ARCHIVE_OK && result != ARCHIVE_NEXT_FILE) {
         CloseCapture();
-        ReportRefusal(window, result, ArchivePath(), foundRate);
+        ReportRefusal(window, result, writer.archive.path, foundRate);
         return false;
     }
     if (result == ARCHIVE_NEXT_FILE) {
-        ShowItemText(window, ID_FILE_NAME, ArchivePath());
+        ShowItemText(window, ID_FILE_NAME, writer.archive.path);
     }
     // Nothing stops the recording from starting now. The window will open
     // with its choices, and the file it goes into, as the field shows it.
-    RememberChoices(gStartDevice.name, gSelectedRate, ArchivePath());
+    RememberChoices(gStartDevice.name, gSelectedRate, writer.archive.path);
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
-    StartTimeline(ArchivePath(), ArchivePosition(), gSelectedRate, gStartDevice.name);
-    BeginWriting(gSelectedRate);
+    StartTimeline(writer.timeline, writer.archive, gSelectedRate, gStartDevice.name);
+    ReadyWriter(writer, gSelectedRate);
     KeepSystemAwake(true);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);
     BeginFlow(window, gSelectedRate, gTypedPath[0] == '\0', awaiting, gStartDevice, gSilenceRule);

@@ -1,6 +1,6 @@
 #include "store.h"
 
-#include "archive/writer.h"
+#include "archive/win32/writer_thread.h"
 #include "capture/capture.h"
 #include "controls.h"
 #include "signal/signal.h"
@@ -21,7 +21,7 @@ uint32_t gShownSeams;
 
 StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
     WriterNews news;
-    ReadWriter(news);
+    ReadWriter(TheWriter(), news);
     ShowItemText(window, ID_ELAPSED, FormatElapsed(news.length, rate));
     const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
     ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
@@ -29,14 +29,14 @@ StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) 
     ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
     ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
     if (!drop) {
-        QueueAudio(gWorkBlock, frames);
+        QueueAudio(TheWriter(), gWorkBlock, frames);
     }
     return stats;
 }
 
 void ShowSeam(HWND window) {
     WriterNews news;
-    ReadWriter(news);
+    ReadWriter(TheWriter(), news);
     // Stop and the next Start go on in the file being written.
     if (news.seams != gShownSeams) {
         gShownSeams = news.seams;

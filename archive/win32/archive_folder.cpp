@@ -1,6 +1,8 @@
 // The archive's path and folders: the path as Windows takes it, its missing
 // folders made, and the free space where it goes.
-#include "archive.h"
+#include "archive_folder.h"
+
+#include "archive/file_calls.h"
 
 #include <windows.h>
 

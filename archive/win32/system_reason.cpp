@@ -1,4 +1,5 @@
-#include "archive.h"
+// The system's words for an error, as the user's Windows gives them.
+#include "archive/file_calls.h"
 
 #include <windows.h>
 
