@@ -150,7 +150,8 @@ TEST_F(ArchiveTest, MissingFolderIsNamed) {
     ASSERT_EQ(MakeArchiveFolder((deep + "эфир.wav").c_str()), 0u);
     EXPECT_EQ(MissingFolderLength((deep + "эфир.wav").c_str()), 0u);
     uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(TestArchive(), (deep + "эфир.wav").c_str(), 44100, foundRate), ARCHIVE_OK);
+    ASSERT_EQ(OpenArchive(TestArchive(), (deep + "эфир.wav").c_str(), 44100, foundRate),
+              ARCHIVE_OK);
     ASSERT_EQ(Append(NumberedBlock(1), FRAMES_PER_BLOCK), ARCHIVE_OK);
     ASSERT_EQ(FinaliseArchive(TestArchive()), ARCHIVE_OK);
     ExpectArchive(deep + "эфир.wav", 44100, 1);

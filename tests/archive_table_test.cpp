@@ -38,6 +38,7 @@ enum Act {
     RETURN,       // and comes back
     REPLACE,      // another file is put in a.wav's place
     FOLDER,       // a folder is put in a.wav's place
+    OPEN_REFUSED, // the next open is refused, access denied
     HOLD,         // another program holds a.wav open
     RELEASE,      // and lets it go
 };
@@ -89,7 +90,9 @@ std::string State(const ArchiveFile& archive) {
                         std::to_string(archive.writtenClaim) + "/" +
                         std::to_string(archive.flushedClaim);
     state += archive.headerInDoubt ? ", in doubt" : "";
-    state += archive.awaitingNextFile ? ", awaiting the next file" : "";
+    state += archive.awaitingNextFile
+                 ? ", awaiting the next file (error " + std::to_string(archive.writeError) + ")"
+                 : "";
     state += std::string(archive.path) != "a.wav" ? std::string(", in ") + archive.path : "";
     state += archive.leftPath[0] != '\0' ? std::string(", left ") + archive.leftPath + " at " +
                                                std::to_string(archive.leftLength)
@@ -147,6 +150,9 @@ std::string RunRows(const std::vector<Row>& rows) {
             break;
         case WRITE_LANDS:
             FailNextCall(CALL_WRITE, FILE_FAILED, 64, true);
+            break;
+        case OPEN_REFUSED:
+            FailNextCall(CALL_OPEN, FILE_FAILED, 5);
             break;
         case FLUSH_FAILS:
             FailNextCall(CALL_FLUSH, FILE_FAILED, 21);
@@ -284,7 +290,11 @@ TEST(ArchiveFile, Rows) {
           {SECOND_WRITE, "", ""},
           {WRITE_BLOCK, "flush, write 0+44, flush, open a-2.wav, write 0+44 fails, delete a-2.wav",
            "full: 4294967292 of 4294967292 confirmed, claims 4294967292/4294967292, awaiting the "
-           "next file, left a.wav at 4294967292"},
+           "next file (error 112), left a.wav at 4294967292"},
+          {OPEN_REFUSED, "", ""},
+          {WRITE_BLOCK, "open a-2.wav fails",
+           "full: 4294967292 of 4294967292 confirmed, claims 4294967292/4294967292, awaiting the "
+           "next file (error 5), left a.wav at 4294967292"},
           {WRITE_BLOCK, "open a-2.wav, write 0+44, flush, write 44+131072",
            "next file: 44 of 131116 confirmed, claims 44/44, in a-2.wav, left a.wav at "
            "4294967292"}}},

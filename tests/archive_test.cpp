@@ -121,7 +121,8 @@ TEST_F(ArchiveTest, UnopenableFilesAreReportedAndNothingIsCreated) {
     const std::string badName = TestPath("bad|name?.wav");
     for (const std::string& path : {held, missingFolder, badName}) {
         uint32_t foundRate = 0;
-        EXPECT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN) << path;
+        EXPECT_EQ(OpenArchive(TestArchive(), path.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN)
+            << path;
         EXPECT_EQ(ArchivePosition(TestArchive()), 0u);
     }
     CloseHandle(holder);
