@@ -133,6 +133,8 @@ void TakeBuffer(Recording& recording, const RecordingEvent& event, Decisions& de
         }
         if (frames == FRAMES_PER_BLOCK && recording.phase == PHASE_RUNNING) {
             TakeDrainedBlock(recording, n, event.now, decisions);
+        } else if (recording.phase == PHASE_LOST) {
+            KeepLostDevicesAudio(recording, frames);
         }
         return;
     }
@@ -274,7 +276,7 @@ void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
     LabelDry(recording, decisions);
     EndOverflow(recording, decisions, true);
     if (recording.phase == PHASE_LOST) {
-        const uint32_t lost = now - recording.lostSince;
+        const uint32_t lost = LostUntil(recording, now);
         CountLoss(recording, lost);
         Label(decisions, LABEL_LOST_DEVICE, lost, recording.lostSince, true);
     } else if (recording.facts.stalled) {

@@ -21,6 +21,14 @@ void MarkLost(Recording& recording, uint32_t now, Decisions& decisions) {
     decisions.pauseArchive = true;
 }
 
+void KeepLostDevicesAudio(Recording& recording, uint32_t frames) {
+    recording.lostSince += static_cast<uint32_t>(uint64_t{frames} * 1000 / recording.rate);
+}
+
+uint32_t LostUntil(const Recording& recording, uint32_t end) {
+    return Reached(end, recording.lostSince) ? end - recording.lostSince : 0;
+}
+
 void TakeInDryRing(Recording& recording) {
     bool open = false;
     for (bool& dry : recording.dryAfter) {
@@ -35,7 +43,7 @@ void TakeInDryRing(Recording& recording) {
 // is waited for, since nothing was being recorded.
 void EndLoss(Recording& recording, Decisions& decisions) {
     if (recording.phase == PHASE_LOST) {
-        const uint32_t lost = recording.openedAt - recording.lostSince;
+        const uint32_t lost = LostUntil(recording, recording.openedAt);
         CountLoss(recording, lost);
         Label(decisions, LABEL_LOST_DEVICE, lost, recording.lostSince, false,
               recording.backAs[0] != '\0' ? recording.backAs : nullptr);
@@ -60,7 +68,7 @@ void WatchDevice(Recording& recording, uint32_t now, Decisions& decisions) {
         }
     }
     if (recording.phase == PHASE_LOST) {
-        recording.facts.inputLostSeconds = (now - recording.lostSince) / 1000;
+        recording.facts.inputLostSeconds = LostUntil(recording, now) / 1000;
     }
     if (recording.openPending) {
         return;

@@ -18,6 +18,12 @@ void CountLoss(Recording& recording, uint32_t lostMs);
 void TakeInDryRing(Recording& recording);
 
 void MarkLost(Recording& recording, uint32_t now, Decisions& decisions);
+// A device being given up hands back, at its close, audio it filled after
+// the last block taken: the archive holds it, so the loss begins after it.
+void KeepLostDevicesAudio(Recording& recording, uint32_t frames);
+// The audio lost from lostSince until `end`: none if the audio handed back
+// reaches it, as the clock's coarse tick can make it seem to.
+uint32_t LostUntil(const Recording& recording, uint32_t end);
 void EndLoss(Recording& recording, Decisions& decisions);
 void WatchDevice(Recording& recording, uint32_t now, Decisions& decisions);
 void DeviceOpened(Recording& recording, const RecordingEvent& event);

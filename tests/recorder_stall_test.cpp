@@ -1,15 +1,16 @@
 // The recorder when the archive's disk stalls, as a USB disk spinning up or a
-// share reconnecting does. The test run loads two libraries of its own into
-// this program and the recorder: tests/pace.c paces the capture device to
-// real time, and plays a tone known frame for frame while the file "tone"
-// beside it exists, so that the archive shows whether any frame was lost;
-// tests/stall.c holds up every write and flush of the archive while the file
-// "stalled" beside it exists.
+// share reconnecting does, and when its device stalls past the loss period.
+// The test run loads two libraries of its own into this program and the
+// recorder: tests/pace.c paces the capture device to real time, and plays a
+// tone known frame for frame while the file "tone" beside it exists, so that
+// the archive shows whether any frame was lost; tests/stall.c holds up every
+// write and flush of the archive while the file "stalled" beside it exists.
 #include "paced_tone.h"
 #include "recorder_driver.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -158,6 +159,97 @@ TEST_F(StalledDisk, KilledDuringAStallLeavesATrueArchive) {
     EXPECT_GE(header.dataSize, BLOCK);
     EXPECT_EQ(header.riffSize, header.dataSize + 36);
     ExpectReadBack(path, 44100, header.dataSize / FRAME_BYTES);
+}
+
+} // namespace
+
+namespace {
+
+// Seconds of a label "Gap: 0.688 s lost from ..." or "Device lost: ..."; -1
+// if it is neither.
+double LabelLostSeconds(const Label& label) {
+    unsigned seconds = 0, ms = 0;
+    if (sscanf(label.text.c_str(), "Gap: %u.%u s lost", &seconds, &ms) == 2 ||
+        sscanf(label.text.c_str(), "Device lost: %u.%u s lost", &seconds, &ms) == 2) {
+        return seconds + ms / 1000.0;
+    }
+    return -1;
+}
+
+// The window held up past its ring, then the device's thread held past the
+// loss period with the window running: the device is given up, and what
+// its backlog held is gone with it; the close hands back what it had filled.
+// The caption counts each loss the timeline marks, with their time; the
+// tone runs unbroken between them; the device's loss is no longer than the
+// audio missing from the archive.
+TEST_F(StalledDisk, HeldUpWindowThenHeldDeviceAgreeWithTheArchive) {
+    const std::string path = TestPath("held-device.wav");
+    SetUpRecording(path, 0);
+    Press(ID_START);
+    ASSERT_TRUE(WaitFor([&] { return Recording(); }));
+    const DWORD started = GetTickCount();
+    Sleep(2000);
+    SuspendThreads(true);
+    Sleep(3000);
+    ResumeThreads();
+    Sleep(2000);
+    SuspendThreads(false);
+    Sleep(6000);
+    ResumeThreads();
+    std::string caption;
+    ASSERT_TRUE(WaitFor([&] { return (caption = Caption()).rfind("Harkwell - 2 gaps, ", 0) == 0; }))
+        << Caption();
+    Sleep(1000);
+    const DWORD stopped = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(StopRecording());
+    EXPECT_EQ(Caption(), caption);
+    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    EXPECT_EQ(CloseAndWait(), 0u);
+
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[1].text.rfind("Gap: ", 0), 0u) << labels[1].text;
+    EXPECT_EQ(labels[2].text.rfind("Device lost: ", 0), 0u) << labels[2].text;
+    const double gap = LabelLostSeconds(labels[1]);
+    const double lost = LabelLostSeconds(labels[2]);
+    double shown = 0;
+    ASSERT_EQ(sscanf(caption.c_str(), "Harkwell - 2 gaps, %lf s lost", &shown), 1) << caption;
+    EXPECT_NEAR(shown, gap + lost, 0.051);
+    const double recorded = (stopped - started) / 1000.0;
+    printf("%.3f s stored for %.3f s recorded; labelled lost: %.3f s and %.3f s\n",
+           frames / 44100.0, recorded, gap, lost);
+    // The start reaches the device up to a quarter second before it shows.
+    EXPECT_LE(lost, recorded - frames / 44100.0 + 0.25);
+    EXPECT_GE(lost, 5.0);
+
+    // The tone breaks only where a loss is marked. A break is found by its
+    // left channel's peaks, a period apart while unbroken: the conditioner
+    // carries its state across a break, so the audio after one is no fresh
+    // conditioning of the tone.
+    const std::vector<unsigned char> file = ReadAll(path);
+    const auto left = [&](uint32_t n) {
+        int16_t v;
+        memcpy(&v, &file[WAV_HEADER_SIZE + size_t{n} * FRAME_BYTES], sizeof v);
+        return static_cast<int>(v);
+    };
+    const uint32_t marked[] = {LabelFrame(labels[1], 44100), LabelFrame(labels[2], 44100)};
+    int64_t last = -1;
+    for (uint32_t n = 3; n + 3 < frames; n++) {
+        bool peak = left(n) > 5000;
+        for (int d = -3; d <= 3 && peak; d++) {
+            peak = d == 0 || (d < 0 ? left(n) > left(n + d) : left(n) >= left(n + d));
+        }
+        if (!peak) {
+            continue;
+        }
+        if (last >= 0 && n - last != 100) {
+            const bool isMarked = std::any_of(std::begin(marked), std::end(marked),
+                                              [&](uint32_t at) { return last < at && at <= n; });
+            EXPECT_TRUE(isMarked) << "the tone breaks unmarked between frames " << last << " and "
+                                  << n;
+        }
+        last = n;
+    }
 }
 
 } // namespace

@@ -95,8 +95,39 @@ TEST(Recording, SlowDeviceIsAStallNotALoss) {
                       }));
 }
 
+// A device given up after a stall hands back, at its close, what it filled
+// after the last block taken: that audio is stored, and the loss, counted
+// and labelled, begins where it ends, at Stop as when the device comes back.
+TEST(Recording, AudioHandedBackByADeviceGivenUpIsNotLost) {
+    // Buffer 3 filled from 1486, then 3000 frames of 4: 811 ms kept.
+    const auto handsBack = [](Input& i) { i.drained = {FULL, 12000, 0, 0}; };
+    const std::vector<Step> givenUp =
+        Then(Running(0, 2), {
+                                {Tick(1486 + 2229), "flash", "Harkwell - no audio for 2 s"},
+                                {With(Tick(1486 + LOSS_MS),
+                                      [&](Input& i) {
+                                          handsBack(i);
+                                          i.open = OPEN_ABSENT;
+                                      }),
+                                 "flash, pause, close, store 32768, store 3000, open fails",
+                                 "Harkwell - input lost for 5 s"},
+                            });
+    Play("back",
+         Then(givenUp,
+              {
+                  {Tick(1486 + LOSS_MS + 2000), "open", "Harkwell - input lost for 7 s"},
+                  {Block(1, 10300, 10200), "requeue, label lost 7161 ms from -8003, store 32768",
+                   "Harkwell - 1 gap, 7.2 s lost"},
+              }));
+    Play("stopped while lost", Then(givenUp, {
+                                                 {Stop(9000), "label lost 6703 ms from -6703",
+                                                  "Harkwell - 1 gap, 6.7 s lost"},
+                                             }));
+}
+
 // A requeue the device refuses loses it at once; a late block of the device
-// being given up is kept, and moves the loss's start to when it filled.
+// being given up is kept, and moves the loss's start to when it filled, and
+// what the close hands back to where that ends.
 TEST(Recording, RefusedRequeueLosesTheDevice) {
     Play("refused requeue",
          Then(Running(0, 1),
@@ -104,12 +135,12 @@ TEST(Recording, RefusedRequeueLosesTheDevice) {
                   {With(Block(2, 1486, 1486), [](Input& i) { i.requeueFails = true; }),
                    "requeue, store 32768, flash, pause", "Harkwell - input lost for 0 s"},
                   {Block(3, 1500, 1490), "store 32768", "Harkwell - input lost for 0 s"},
-                  {With(Tick(1600),
+                  {With(Tick(2400),
                         [](Input& i) {
                             i.drained = {FULL, 4000, 0};
                         }),
                    "close, store 32768, store 1000, open", "Harkwell - input lost for 0 s"},
-                  {Block(1, 2500, 2400), "requeue, label lost 110 ms from -1010, store 32768",
+                  {Block(1, 3300, 3200), "requeue, label lost 145 ms from -1045, store 32768",
                    "Harkwell - 1 gap, 0.1 s lost"},
               }));
 }
@@ -194,8 +225,8 @@ TEST(Recording, DryRingAtTheEndIsTimedAndLabelled) {
                                   "label gap 5285 ms from -5285",
                                   "Harkwell - 1 gap, 5.3 s lost"},
                              }));
-    // The device lost after it: the loss, from the last block taken, takes
-    // the dry spell in, one gap.
+    // The device lost after it: the loss, after the audio the reset hands
+    // back, takes the dry spell in, one gap.
     Play("lost after it",
          Then(seenDry, {
                            {With(Block(2, 9001, 4458), [](Input& i) { i.requeueFails = true; }),
@@ -205,8 +236,8 @@ TEST(Recording, DryRingAtTheEndIsTimedAndLabelled) {
                                      i.drained = {FULL, FULL, 17640};
                                  }),
                             "close, store 32768, store 32768, store 4410, "
-                            "label lost 4642 ms from -4642",
-                            "Harkwell - 1 gap, 4.6 s lost"},
+                            "label lost 3056 ms from -3056",
+                            "Harkwell - 1 gap, 3.1 s lost"},
                        }));
     // The last one filled just as the reset came: nothing was lost.
     Play("full at the reset",
