@@ -3,7 +3,7 @@
 #include "archive/archive.h"
 #include "archive/timeline.h"
 #include "archive/writer.h"
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 #include "caption_window.h"
 #include "controls.h"
 #include "device_list.h"
