@@ -186,7 +186,7 @@ void Requeued(Recording& recording, const RecordingEvent& event, Decisions& deci
     }
     recording.atDevice++;
     if (event.ringWasDry) {
-        NoteDryRing(recording, (event.tag + BUFFER_COUNT - 2) % BUFFER_COUNT, event.now);
+        NoteDryRing(recording, (event.tag + RING_SIZE - 2) % RING_SIZE, event.now);
     }
 }
 
@@ -200,14 +200,14 @@ void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool a
     recording.rate = rate;
     const uint32_t blockMs = BlockMs(rate);
     recording.stallMs = 3 * blockMs;
-    recording.lossMs = BUFFER_COUNT * blockMs + LOSS_MARGIN_MS;
+    recording.lossMs = RING_SIZE * blockMs + LOSS_MARGIN_MS;
     recording.filledAt = now;
     recording.handledAt = now;
     recording.storedAt = now;
     recording.heardFrom = LeastPeakHeard(silence.levelTenths);
     recording.silenceFrames = uint64_t{silence.seconds} * rate;
     recording.deviceOpen = !awaiting;
-    recording.atDevice = awaiting ? 0 : BUFFER_COUNT;
+    recording.atDevice = awaiting ? 0 : RING_SIZE;
     strncpy(recording.device, device, sizeof recording.device - 1);
     recording.facts.monitoring = monitoring;
     if (awaiting) {
@@ -231,7 +231,7 @@ void FlowRecording(Recording& recording, const RecordingEvent& event, Decisions&
     }
     switch (event.kind) {
     case EVENT_BUFFER:
-        if (event.tag >= 1 && event.tag <= BUFFER_COUNT) {
+        if (event.tag >= 1 && event.tag <= RING_SIZE) {
             TakeBuffer(recording, event, decisions);
         }
         break;
@@ -270,7 +270,7 @@ void EndRecording(Recording& recording, uint32_t now, Decisions& decisions) {
     // A dry spell whose block was not handed back full (a ring short of a
     // buffer) is taken to have begun a block period after the last fill
     // known; one a late block of a lost device measured is labelled here too.
-    for (int n = 0; n < BUFFER_COUNT; n++) {
+    for (int n = 0; n < RING_SIZE; n++) {
         MeasureDry(recording, n, recording.drainFrom + BlockMs(recording.rate));
     }
     LabelDry(recording, decisions);

@@ -7,18 +7,17 @@
 
 #include "archive/label_text.h"
 #include "caption.h"
+#include "capture/capture_ring.h"
 #include "capture/device_names.h"
 #include "signal/signal.h"
 
 #include <cstdint>
 
-// The buffers that cycle between the device and the window, tagged 1 to 4.
-constexpr int BUFFER_COUNT = 4;
 // How often a lost or awaited device is tried again.
 constexpr uint32_t REOPEN_INTERVAL_MS = 2000;
 // A silent device is lost once the whole ring is overdue, and this much
 // more: a device that is merely slow, or a busy system, gives back at least
-// one of four queued buffers in that time.
+// one of the ring's queued buffers in that time.
 constexpr uint32_t LOSS_MARGIN_MS = 3000;
 // Warned of in the caption below an hour of recording; flashed below ten
 // minutes.
@@ -131,8 +130,8 @@ struct Recording {
     // The ring ran dry after buffer n was filled, until dryEnd[n]; how long
     // is known once n's message, and with it the time n was filled, is
     // handled, or n is handed back full at Stop.
-    bool dryAfter[BUFFER_COUNT];
-    uint32_t dryEnd[BUFFER_COUNT];
+    bool dryAfter[RING_SIZE];
+    uint32_t dryEnd[RING_SIZE];
     // When the dry spell last measured began: its label's time.
     uint32_t dryFrom;
     // Stop's reset: when the device began the buffer after the last one

@@ -94,7 +94,7 @@ void DeviceOpened(Recording& recording, const RecordingEvent& event) {
         return;
     }
     recording.deviceOpen = true;
-    recording.atDevice = BUFFER_COUNT;
+    recording.atDevice = RING_SIZE;
     TakeInDryRing(recording);
     // Never 0, which means closed.
     recording.openedAt = event.now != 0 ? event.now : 1;

@@ -1,5 +1,5 @@
 // The capture ring with no capture device configured at all.
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>

@@ -1,6 +1,6 @@
 // The capture ring against Wine's real wave input, on a null capture device
 // that fills buffers with silence faster than real time.
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>

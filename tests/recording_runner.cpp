@@ -1,5 +1,6 @@
 #include "recording_runner.h"
 
+#include "capture/capture_ring.h"
 #include "recorder/carry_out.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,23 @@ void NoteLabel(const LabelOrder& label, uint32_t now) {
 
 // The event being played, which the platform functions below answer.
 const Input* gInput;
+// The device's buffers in capture's own order, kept as the program keeps it.
+CaptureRing gRing;
+// The driver's word for each buffer: only a reset leaves any at the device.
+bool gAtDevice[RING_SIZE];
 // The buffers a reset has handed back so far.
 size_t gHandedBack;
-// The buffer the window took last, or 0 if none since the device opened:
-// the device fills its buffers in turn, so a reset hands back those it still
-// has from the one after it.
-int gLastTaken;
+
+// A device opened, with every buffer queued in turn, or none open.
+void StartRing(bool opened) {
+    EmptyRing(gRing);
+    for (int tag = 1; tag <= RING_SIZE; tag++) {
+        gAtDevice[tag - 1] = false;
+        if (opened) {
+            NoteQueued(gRing, tag);
+        }
+    }
+}
 
 } // namespace
 
@@ -83,10 +95,14 @@ uint32_t ReadClock() {
     return gInput->at;
 }
 
-bool GiveBufferBack(int, bool& ringWasDry) {
+bool GiveBufferBack(int tag, bool& ringWasDry) {
     Note("requeue");
     ringWasDry = gInput->ringWasDry;
-    return !gInput->requeueFails;
+    if (gInput->requeueFails) {
+        return false;
+    }
+    NoteQueued(gRing, tag);
+    return true;
 }
 
 bool WriterQueueFull() {
@@ -110,16 +126,20 @@ void QueueArchivePause() {
     Note("pause");
 }
 
+// The reset hands back as many buffers as the input has bytes for, the
+// first of the ring's order; the rest it leaves at the device.
 void ResetDevice() {
     Note("close");
     gHandedBack = 0;
+    for (int at = 0; at < gRing.queuedCount; at++) {
+        gAtDevice[gRing.queued[at] - 1] = static_cast<size_t>(at) >= gInput->drained.size();
+    }
 }
 
 bool TakeHandedBack(int& tag, uint32_t& bytes) {
-    if (gHandedBack == gInput->drained.size()) {
+    if (!TakeDrainedTag(gRing, gAtDevice, tag)) {
         return false;
     }
-    tag = static_cast<int>((gLastTaken + gHandedBack) % BUFFER_COUNT) + 1;
     bytes = gInput->drained[gHandedBack++];
     return true;
 }
@@ -127,13 +147,17 @@ bool TakeHandedBack(int& tag, uint32_t& bytes) {
 CloseResult CloseDevice() {
     if (gInput->close == CLOSE_REFUSED) {
         Note("refused");
+        return CLOSE_REFUSED;
     }
+    EmptyRing(gRing);
     return gInput->close;
 }
 
 OpenResult OpenDevice(const char*& renamedTo) {
     Note(gInput->open == OPEN_STARTED ? "open" : "open fails");
-    gLastTaken = gInput->open == OPEN_STARTED ? 0 : gLastTaken;
+    if (gInput->open == OPEN_STARTED) {
+        StartRing(true);
+    }
     renamedTo = gInput->renamedTo;
     return gInput->open;
 }
@@ -156,11 +180,15 @@ void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {
         switch (input.kind) {
         case START:
         case AWAIT:
-            gLastTaken = 0;
+            // A start opens the device before the recording begins; an
+            // awaited one has none open.
+            StartRing(input.kind == START);
             BeginRecording(recording, 44100, false, input.kind == AWAIT, "USB Audio", rule);
             break;
         case BUFFER:
-            gLastTaken = input.tag;
+            // A message the ring refuses is played all the same: the
+            // recording's own checks of what it is told are under test too.
+            TakeTag(gRing, input.tag, gAtDevice);
             TakeBlock(recording, input.tag, input.bytes, input.postedAt);
             break;
         case TICK:
@@ -184,7 +212,8 @@ std::vector<Step> Running(uint32_t from, int blocks) {
     std::vector<Step> steps = {{Start(from), "", "Harkwell"}};
     for (int n = 1; n <= blocks; n++) {
         const uint32_t at = from + n * BLOCK_MS;
-        steps.push_back({Block((n - 1) % 4 + 1, at, at), "requeue, store 32768", "Harkwell"});
+        steps.push_back(
+            {Block((n - 1) % RING_SIZE + 1, at, at), "requeue, store 32768", "Harkwell"});
     }
     return steps;
 }

@@ -14,7 +14,7 @@
 constexpr uint32_t FULL = sizeof(StereoBlock);
 // One block period and the loss period at 44100 Hz, in milliseconds.
 constexpr uint32_t BLOCK_MS = 743;
-constexpr uint32_t LOSS_MS = 4 * BLOCK_MS + LOSS_MARGIN_MS;
+constexpr uint32_t LOSS_MS = RING_SIZE * BLOCK_MS + LOSS_MARGIN_MS;
 
 enum InputKind { START, AWAIT, BUFFER, TICK, STOP };
 

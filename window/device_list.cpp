@@ -1,6 +1,6 @@
 #include "device_list.h"
 
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 #include "controls.h"
 #include "window_text.h"
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-// A buffer the device handed back; lParam is its tag (capture.h).
+// A buffer the device handed back; lParam is its tag (capture/capture_ring.h).
 constexpr UINT BLOCK_READY_MESSAGE = WM_APP + 1;
 // Start as the command line asks for it: as Start does, but with nobody
 // there to answer a question. Posted, so that it comes once the window shows.

@@ -2,7 +2,7 @@
 
 #include "archive/win32/writer_thread.h"
 #include "caption_window.h"
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 #include "controls.h"
 #include "device_list.h"
 #include "messages.h"

@@ -1,7 +1,7 @@
 #include "start_window.h"
 
 #include "archive/win32/writer_thread.h"
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 #include "caption_window.h"
 #include "controls.h"
 #include "device_list.h"

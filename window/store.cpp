@@ -1,7 +1,7 @@
 #include "store.h"
 
 #include "archive/win32/writer_thread.h"
-#include "capture/capture.h"
+#include "capture/win32/capture.h"
 #include "controls.h"
 #include "signal/signal.h"
 #include "window_text.h"

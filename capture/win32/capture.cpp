@@ -1,5 +1,7 @@
 #include "capture.h"
 
+#include "capture/capture_ring.h"
+
 #include <mmsystem.h>
 
 #include <cstring>
@@ -9,8 +11,6 @@ StereoBlock gWorkBlock;
 
 namespace {
 
-constexpr int RING_SIZE = 4;
-
 // The format asked of the device.
 WAVEFORMATEX gFormat;
 // The device open, or null; a handle whose close was refused stays here.
@@ -19,11 +19,8 @@ HWAVEIN gWaveIn;
 StereoBlock gStorage[RING_SIZE];
 // The buffers as WinMM knows them.
 WAVEHDR gHeader[RING_SIZE];
-// The buffers the device has, or has handed back unseen, in the order they
-// were queued: the device fills and hands them back in that order.
-int gQueued[RING_SIZE];
-// How many gQueued holds.
-int gQueuedCount;
+// The order of the buffers of the device open.
+CaptureRing gRing;
 // The window told of each buffer handed back, where its messages waiting
 // are dropped when the device closes. This room keeps a window of the room
 // above it, not a function to call: a posted message reaches the window
@@ -47,20 +44,10 @@ void CALLBACK CaptureCallback(HWAVEIN, UINT message, DWORD_PTR window, DWORD_PTR
 }
 
 // The driver sets the flags on its own thread.
-bool AtDevice(int n) {
-    return (static_cast<volatile DWORD&>(gHeader[n].dwFlags) & WHDR_INQUEUE) != 0;
-}
-
-// Takes buffer n out of the queue order: false if it is not in it.
-bool Unqueue(int n) {
-    for (int at = 0; at < gQueuedCount; at++) {
-        if (gQueued[at] == n) {
-            memmove(&gQueued[at], &gQueued[at + 1], (gQueuedCount - at - 1) * sizeof gQueued[0]);
-            gQueuedCount--;
-            return true;
-        }
+void ReadAtDevice(bool (&atDevice)[RING_SIZE]) {
+    for (int n = 0; n < RING_SIZE; n++) {
+        atDevice[n] = (static_cast<volatile DWORD&>(gHeader[n].dwFlags) & WHDR_INQUEUE) != 0;
     }
-    return false;
 }
 
 void Copy(int n, uint32_t& bytes) {
@@ -116,7 +103,7 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT bl
     gFormat.nBlockAlign = FRAME_BYTES;
     gFormat.wBitsPerSample = 16;
     memset(gHeader, 0, sizeof gHeader);
-    gQueuedCount = 0;
+    EmptyRing(gRing);
     gNotified = window;
     gBlockMessage = blockMessage;
     const MMRESULT opened = waveInOpen(&gWaveIn, static_cast<UINT>(position), &gFormat,
@@ -137,14 +124,14 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT bl
         const MMRESULT added = waveInAddBuffer(gWaveIn, &gHeader[n], sizeof(WAVEHDR));
         failed |= added;
         if (added == MMSYSERR_NOERROR) {
-            gQueued[gQueuedCount++] = n;
+            NoteQueued(gRing, n + 1);
         }
     }
     failed |= waveInStart(gWaveIn);
     if (failed != MMSYSERR_NOERROR) {
         ResetCapture();
         // What a device that failed to start handed back is nothing recorded.
-        gQueuedCount = 0;
+        EmptyRing(gRing);
         CloseCapture();
         return OPEN_REFUSED;
     }
@@ -156,29 +143,28 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT bl
 
 bool TakeBuffer(LPARAM tag, uint32_t& bytes) {
     bytes = 0;
-    if (tag < 1 || tag > RING_SIZE || gWaveIn == nullptr) {
+    bool atDevice[RING_SIZE];
+    ReadAtDevice(atDevice);
+    if (gWaveIn == nullptr || TakeTag(gRing, tag, atDevice) != TAG_TAKEN) {
         return false;
     }
-    const int n = static_cast<int>(tag - 1);
-    // A buffer still at the device has no message of its own waiting.
-    if (AtDevice(n) || !Unqueue(n)) {
-        return false;
-    }
-    Copy(n, bytes);
+    Copy(static_cast<int>(tag - 1), bytes);
     return true;
 }
 
 bool RequeueBuffer(LPARAM tag, bool& ringWasDry) {
     const int n = static_cast<int>(tag - 1);
+    bool atDevice[RING_SIZE];
+    ReadAtDevice(atDevice);
     ringWasDry = true;
-    for (int other = 0; other < RING_SIZE; other++) {
-        ringWasDry = ringWasDry && !AtDevice(other);
+    for (bool held : atDevice) {
+        ringWasDry = ringWasDry && !held;
     }
     gHeader[n].dwBytesRecorded = 0;
     if (waveInAddBuffer(gWaveIn, &gHeader[n], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         return false;
     }
-    gQueued[gQueuedCount++] = n;
+    NoteQueued(gRing, static_cast<int>(tag));
     return true;
 }
 
@@ -189,17 +175,13 @@ void ResetCapture() {
 }
 
 bool TakeDrainedBuffer(int& tag, uint32_t& bytes) {
-    while (gQueuedCount > 0) {
-        const int n = gQueued[0];
-        Unqueue(n);
-        // One the reset did not hand back is nothing to take.
-        if (!AtDevice(n)) {
-            tag = n + 1;
-            Copy(n, bytes);
-            return true;
-        }
+    bool atDevice[RING_SIZE];
+    ReadAtDevice(atDevice);
+    if (!TakeDrainedTag(gRing, atDevice, tag)) {
+        return false;
     }
-    return false;
+    Copy(tag - 1, bytes);
+    return true;
 }
 
 static_assert(WINMM_STILL_PLAYING == WAVERR_STILLPLAYING);
@@ -214,7 +196,7 @@ CloseResult CloseCapture() {
             return CLOSE_REFUSED;
         }
         gWaveIn = nullptr;
-        gQueuedCount = 0;
+        EmptyRing(gRing);
     }
     MSG stale;
     while (gNotified != nullptr &&

@@ -1,10 +1,11 @@
-// The capture ring: four buffers cycling between a wave input device and the
-// window, which is told of each buffer the device hands back by a message of
-// its choosing. A thin layer over WinMM: what each buffer means, and when a
-// device is given up or opened again, the recording decides.
+// The capture ring over WinMM: RING_SIZE buffers cycling between a wave input
+// device and the window, in the order capture/capture_ring.h keeps, the
+// window told of each buffer the device hands back by a message of its
+// choosing. A thin layer: what each buffer means, and when a device is given
+// up or opened again, the recording decides.
 #pragma once
 
-#include "device_names.h"
+#include "capture/device_names.h"
 #include "signal/signal.h"
 
 #include <windows.h>
@@ -16,7 +17,7 @@ extern StereoBlock gWorkBlock;
 void ReadDeviceNames(DeviceList& list);
 
 // Opens the chosen device, wherever it now stands in WinMM's numbering, at
-// `rate`, with four buffers queued and running; each buffer handed back is
+// `rate`, with every buffer queued and running; each buffer handed back is
 // posted to `window` as `blockMessage`, its lParam the buffer's tag. A device opened again after a
 // loss (`lost`) is found as FindLostDevice finds it; `renamedTo` then names it if it came back
 // under another name, which it keeps. On anything but OPEN_STARTED nothing is left open.
