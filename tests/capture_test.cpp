@@ -11,6 +11,9 @@
 
 namespace {
 
+// Where the tests take the buffers the device hands back.
+StereoBlock gWorkBlock;
+
 // The message the test's window is told of each buffer with.
 constexpr UINT BLOCK_READY = WM_APP + 7;
 
@@ -73,13 +76,13 @@ TEST_F(CaptureTest, FullBuffersComeBackInOrderAndAreRequeued) {
         tags.push_back(tag);
         memset(&gWorkBlock, 0x55, sizeof gWorkBlock);
         uint32_t bytes = 0;
-        ASSERT_TRUE(TakeBuffer(tag, bytes));
+        ASSERT_TRUE(TakeBuffer(tag, gWorkBlock, bytes));
         EXPECT_EQ(bytes, sizeof gWorkBlock);
         // The null device records silence: the copy replaced the pattern.
         EXPECT_EQ(gWorkBlock.frames[0].left, 0);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0);
         // Its message handled, a buffer is no longer the window's to take.
-        EXPECT_FALSE(TakeBuffer(tag, bytes));
+        EXPECT_FALSE(TakeBuffer(tag, gWorkBlock, bytes));
         bool dry = true;
         EXPECT_TRUE(RequeueBuffer(tag, dry));
         // Every buffer went back while others were still at the device.
@@ -99,7 +102,7 @@ TEST_F(CaptureTest, RingThatRanDryIsSeen) {
         const LPARAM tag = NextBlock(60000);
         ASSERT_EQ(tag, expected);
         uint32_t bytes = 0;
-        ASSERT_TRUE(TakeBuffer(tag, bytes));
+        ASSERT_TRUE(TakeBuffer(tag, gWorkBlock, bytes));
         EXPECT_TRUE(RequeueBuffer(tag, dry));
         EXPECT_EQ(dry, expected == 1) << expected;
     }
@@ -116,7 +119,7 @@ TEST_F(CaptureTest, ResetHandsBackWhatTheDeviceHolds) {
     std::vector<std::pair<int, uint32_t>> drained;
     int tag = 0;
     uint32_t bytes = 0;
-    while (TakeDrainedBuffer(tag, bytes)) {
+    while (TakeDrainedBuffer(tag, gWorkBlock, bytes)) {
         drained.push_back({tag, bytes});
     }
     ASSERT_EQ(drained.size(), 4u);
@@ -145,7 +148,7 @@ TEST_F(CaptureTest, MessageOfNoBufferTakesNothing) {
     ASSERT_EQ(Open(FirstDevice(), 44100), OPEN_STARTED);
     for (LPARAM tag : {0, 5, -1}) {
         uint32_t bytes = 0;
-        EXPECT_FALSE(TakeBuffer(tag, bytes));
+        EXPECT_FALSE(TakeBuffer(tag, gWorkBlock, bytes));
         EXPECT_EQ(gWorkBlock.frames[0].left, 0x3333);
         EXPECT_EQ(gWorkBlock.frames[FRAMES_PER_BLOCK - 1].right, 0x3333);
     }

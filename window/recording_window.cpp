@@ -17,6 +17,8 @@ HWND gFlowWindow;
 DeviceChoice gFlowDevice;
 // The rate of the recording under way.
 uint32_t gFlowRate;
+// The block taken from the device, worked on in place and stored.
+StereoBlock gWorkBlock;
 
 } // namespace
 
@@ -41,7 +43,7 @@ bool WriterQueueFull() {
 }
 
 StereoStats StoreAudio(uint32_t frames, bool drop) {
-    return StoreFrames(gFlowWindow, frames, gFlowRate, drop);
+    return StoreFrames(gFlowWindow, gWorkBlock, frames, gFlowRate, drop);
 }
 
 void QueueLabelOrder(const LabelOrder& order) {
@@ -62,7 +64,7 @@ void ResetDevice() {
 }
 
 bool TakeHandedBack(int& tag, uint32_t& bytes) {
-    return TakeDrainedBuffer(tag, bytes);
+    return TakeDrainedBuffer(tag, gWorkBlock, bytes);
 }
 
 CloseResult CloseDevice() {
@@ -95,7 +97,7 @@ bool FlowUnderWay() {
 
 void FlowBlockReady(HWND window, LPARAM tag) {
     uint32_t bytes = 0;
-    if (!FlowUnderWay() || !TakeBuffer(tag, bytes)) {
+    if (!FlowUnderWay() || !TakeBuffer(tag, gWorkBlock, bytes)) {
         return;
     }
     TakeBlock(gRecording, static_cast<int>(tag), bytes, static_cast<uint32_t>(GetMessageTime()));

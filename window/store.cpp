@@ -19,17 +19,18 @@ uint32_t gShownSeams;
 
 } // namespace
 
-StereoStats StoreFrames(HWND window, uint32_t frames, uint32_t rate, bool drop) {
+StereoStats StoreFrames(HWND window, StereoBlock& block, uint32_t frames, uint32_t rate,
+                        bool drop) {
     WriterNews news;
     ReadWriter(TheWriter(), news);
     ShowItemText(window, ID_ELAPSED, FormatElapsed(news.length, rate));
-    const StereoStats stats = ConditionFrames(gWorkBlock, frames, gLeftTracker, gRightTracker);
+    const StereoStats stats = ConditionFrames(block, frames, gLeftTracker, gRightTracker);
     ShowItemText(window, ID_LEFT_LEVEL, FormatLevel(stats.left));
     ShowItemText(window, ID_RIGHT_LEVEL, FormatLevel(stats.right));
     ShowItemText(window, ID_LEFT_CLIPS, FormatClipMaximum(gClipMaxima.left, stats.left));
     ShowItemText(window, ID_RIGHT_CLIPS, FormatClipMaximum(gClipMaxima.right, stats.right));
     if (!drop) {
-        QueueAudio(TheWriter(), gWorkBlock, frames);
+        QueueAudio(TheWriter(), block, frames);
     }
     return stats;
 }

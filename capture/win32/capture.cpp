@@ -6,9 +6,6 @@
 
 #include <cstring>
 
-// The block taken from the device, worked on in place and stored.
-StereoBlock gWorkBlock;
-
 namespace {
 
 // The format asked of the device.
@@ -50,10 +47,10 @@ void ReadAtDevice(bool (&atDevice)[RING_SIZE]) {
     }
 }
 
-void Copy(int n, uint32_t& bytes) {
+void Copy(int n, StereoBlock& block, uint32_t& bytes) {
     bytes = gHeader[n].dwBytesRecorded;
-    bytes = bytes < sizeof gWorkBlock ? bytes : sizeof gWorkBlock;
-    memcpy(&gWorkBlock, &gStorage[n], bytes);
+    bytes = bytes < sizeof block ? bytes : sizeof block;
+    memcpy(&block, &gStorage[n], bytes);
 }
 
 bool MeansAbsent(MMRESULT result) {
@@ -141,14 +138,14 @@ OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT bl
     return OPEN_STARTED;
 }
 
-bool TakeBuffer(LPARAM tag, uint32_t& bytes) {
+bool TakeBuffer(LPARAM tag, StereoBlock& block, uint32_t& bytes) {
     bytes = 0;
     bool atDevice[RING_SIZE];
     ReadAtDevice(atDevice);
     if (gWaveIn == nullptr || TakeTag(gRing, tag, atDevice) != TAG_TAKEN) {
         return false;
     }
-    Copy(static_cast<int>(tag - 1), bytes);
+    Copy(static_cast<int>(tag - 1), block, bytes);
     return true;
 }
 
@@ -174,13 +171,13 @@ void ResetCapture() {
     }
 }
 
-bool TakeDrainedBuffer(int& tag, uint32_t& bytes) {
+bool TakeDrainedBuffer(int& tag, StereoBlock& block, uint32_t& bytes) {
     bool atDevice[RING_SIZE];
     ReadAtDevice(atDevice);
     if (!TakeDrainedTag(gRing, atDevice, tag)) {
         return false;
     }
-    Copy(tag - 1, bytes);
+    Copy(tag - 1, block, bytes);
     return true;
 }
 

@@ -10,9 +10,6 @@
 
 #include <windows.h>
 
-// Where TakeBuffer copies a buffer, to be conditioned and stored.
-extern StereoBlock gWorkBlock;
-
 // WinMM's input devices as they stand now.
 void ReadDeviceNames(DeviceList& list);
 
@@ -23,17 +20,17 @@ void ReadDeviceNames(DeviceList& list);
 // under another name, which it keeps. On anything but OPEN_STARTED nothing is left open.
 OpenResult OpenCapture(DeviceChoice& device, uint32_t rate, HWND window, UINT blockMessage,
                        bool lost, const char*& renamedTo);
-// Copies the buffer of `tag`, handed back by the device, into the work
-// block: false for a message that names no buffer handed back.
-bool TakeBuffer(LPARAM tag, uint32_t& bytes);
+// Copies the buffer of `tag`, handed back by the device, into `block`:
+// false for a message that names no buffer handed back.
+bool TakeBuffer(LPARAM tag, StereoBlock& block, uint32_t& bytes);
 // Gives the buffer back to the device; false if the device refused it.
 // `ringWasDry` when no other buffer was at the device.
 bool RequeueBuffer(LPARAM tag, bool& ringWasDry);
 // Stops the device, which hands every buffer back.
 void ResetCapture();
 // After ResetCapture: the next buffer the device had, in the order they
-// were queued, copied into the work block; false when none is left.
-bool TakeDrainedBuffer(int& tag, uint32_t& bytes);
+// were queued, copied into `block`; false when none is left.
+bool TakeDrainedBuffer(int& tag, StereoBlock& block, uint32_t& bytes);
 // Lets the device go, and drops the block-ready messages still waiting,
 // which name buffers that are no longer its own. A refused close keeps the
 // handle: the next close, or open, tries again.
