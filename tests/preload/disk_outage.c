@@ -23,8 +23,9 @@
  * Wine's server truncates a file for the program (SetEndOfFile), out of this
  * library's reach: that goes through even while the folder is gone.
  *
- * Which files an outage reaches is told in tests/outage_folder.c. */
-#include "outage.h"
+ * Which files an outage reaches is told in
+ * tests/preload/disk_outage_folder.c. */
+#include "disk_outage.h"
 
 #include <errno.h>
 #include <stdarg.h>

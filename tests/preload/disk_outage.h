@@ -1,9 +1,9 @@
-/* What the two files of the outage library (tests/outage.c) share: the
- * calls it stands in front of, and which files an outage reaches. Hidden
- * from the process: a library loaded before all others must stand in front
- * of no name but those it means to. */
-#ifndef HARKWELL_TESTS_OUTAGE_H
-#define HARKWELL_TESTS_OUTAGE_H
+/* What the two files of the outage library (tests/preload/disk_outage.c)
+ * share: the calls it stands in front of, and which files an outage reaches.
+ * Hidden from the process: a library loaded before all others must stand in
+ * front of no name but those it means to. */
+#ifndef HARKWELL_TESTS_DISK_OUTAGE_H
+#define HARKWELL_TESTS_DISK_OUTAGE_H
 
 #include "preload.h"
 

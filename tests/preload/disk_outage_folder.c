@@ -1,7 +1,7 @@
-/* Which files an outage of the outage library (tests/outage.c) reaches: the
- * archives' folders, the descriptors of files in them, which die as the
- * folder goes, and what the outage makes of a call on one. */
-#include "outage.h"
+/* Which files an outage of the outage library (tests/preload/disk_outage.c)
+ * reaches: the archives' folders, the descriptors of files in them, which die
+ * as the folder goes, and what the outage makes of a call on one. */
+#include "disk_outage.h"
 
 #include <errno.h>
 #include <limits.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "window/controls.h"
-#include "test_files.h"
+#include "tests/windows/test_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
-// The recorder on a capture device paced to real time (tests/pace.c, which
-// the test run loads into this program and the recorder), as a real device
-// is: the audio a recording holds is the time it lasted.
+// The recorder on a capture device paced to real time (tests/preload/pace.c,
+// which the test run loads into this program and the recorder), as a real
+// device is: the audio a recording holds is the time it lasted.
 #include "recorder_driver.h"
 
 #include <cstdio>

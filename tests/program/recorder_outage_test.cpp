@@ -1,7 +1,7 @@
 // The recorder carries on when the archive's disk goes away or fills up for
 // a few seconds of a recording, and Stop and Close during such an outage
 // save every frame once the disk is back, or give up what waits, told.
-#include "outage_fixture.h"
+#include "recorder_outage_fixture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@
 //   readout_fit REPORT_PATH
 #include "window/controls.h"
 #include "signal/signal.h"
-#include "test_files.h"
+#include "tests/windows/test_files.h"
 
 #include <windows.h>
 

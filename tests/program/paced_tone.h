@@ -1,9 +1,10 @@
-// The tone that tests/pace.c plays while the file "tone" beside it exists,
-// known frame for frame, and the checks that an archive holds it unbroken.
+// The tone that tests/preload/pace.c plays while the file "tone" beside it
+// exists, known frame for frame, and the checks that an archive holds it
+// unbroken.
 #pragma once
 
 #include "signal/signal.h"
-#include "test_files.h"
+#include "tests/windows/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-// Frame n of the device's tone, as tests/pace.c plays it. Its period, 100
-// frames, does not divide a block, so a lost block shows.
+// Frame n of the device's tone, as tests/preload/pace.c plays it. Its period,
+// 100 frames, does not divide a block, so a lost block shows.
 inline StereoFrame ToneFrame(uint32_t n) {
     const int step = static_cast<int>(n % 100);
     const int v = (step < 50 ? step : 100 - step) * 400 - 10000;

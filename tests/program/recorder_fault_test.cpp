@@ -1,6 +1,6 @@
 // Faults that Wine cannot make by itself, made by a library of the test's own
-// (tests/fail_writes.c) that tools/wine-run preloads and that acts in the
-// recorder's process alone: once its trigger file exists, the header that
+// (tests/preload/fail_writes.c) that tools/wine-run preloads and that acts in
+// the recorder's process alone: once its trigger file exists, the header that
 // finalises the archive fails to be written, as on a full disk.
 #include "recorder_driver.h"
 

@@ -1,6 +1,6 @@
 // The recorder when the archive's disk stalls for longer than the writer's
-// queue lasts. The test run loads tests/stall.c into this program and the
-// recorder, which holds up every write and flush of the archive while the
+// queue lasts. The test run loads tests/preload/stall.c into this program and
+// the recorder, which holds up every write and flush of the archive while the
 // file "stalled" beside it exists; the null device delivers faster than real
 // time, so the queue fills in seconds.
 #include "recorder_driver.h"

@@ -1,7 +1,7 @@
 // The recorder never writes a file that is not the archive as it left it,
 // and never cuts away audio that the archive held, when the archive's disk
 // goes away or fills up.
-#include "outage_fixture.h"
+#include "recorder_outage_fixture.h"
 
 #include <algorithm>
 

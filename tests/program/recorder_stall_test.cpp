@@ -1,10 +1,11 @@
 // The recorder when the archive's disk stalls, as a USB disk spinning up or a
 // share reconnecting does, and when its device stalls past the loss period.
 // The test run loads two libraries of its own into this program and the
-// recorder: tests/pace.c paces the capture device to real time, and plays a
-// tone known frame for frame while the file "tone" beside it exists, so that
-// the archive shows whether any frame was lost; tests/stall.c holds up every
-// write and flush of the archive while the file "stalled" beside it exists.
+// recorder: tests/preload/pace.c paces the capture device to real time, and
+// plays a tone known frame for frame while the file "tone" beside it exists,
+// so that the archive shows whether any frame was lost; tests/preload/stall.c
+// holds up every write and flush of the archive while the file "stalled"
+// beside it exists.
 #include "paced_tone.h"
 #include "recorder_driver.h"
 

@@ -5,7 +5,7 @@
 #include "archive/timeline.h"
 #include "archive/win32/archive_folder.h"
 
-#include "test_files.h"
+#include "tests/windows/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // or leaves the dialog.
 // The DPI is Wine's setting, read as a process starts; it is put back after.
 #include "window/controls.h"
-#include "test_files.h"
+#include "tests/windows/test_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

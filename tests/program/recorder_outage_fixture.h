@@ -3,13 +3,13 @@
 // server restarts does, or as a disk that fills up, for a few seconds of a
 // recording, and the window watched through them. The test run loads
 // libraries of its own into the test program and the recorder:
-// tests/pace.c paces the capture device to real time, and plays a tone
-// known frame for frame while the file "tone" beside it exists, so that the
-// archive shows whether any frame was lost; tests/outage.c takes the
-// archive's folder away while the file "outage-lost" beside it exists, and
-// fills its disk while "outage-full" does, for the recorder alone;
-// tests/flashes.c adds a line to the file "flashes" beside it each time a
-// window is flashed.
+// tests/preload/pace.c paces the capture device to real time, and plays a
+// tone known frame for frame while the file "tone" beside it exists, so that
+// the archive shows whether any frame was lost; tests/preload/disk_outage.c
+// takes the archive's folder away while the file "outage-lost" beside it
+// exists, and fills its disk while "outage-full" does, for the recorder
+// alone; tests/preload/flashes.c adds a line to the file "flashes" beside it
+// each time a window is flashed.
 #pragma once
 
 #include "paced_tone.h"
