@@ -79,10 +79,12 @@ void Label(LabelKind kind) {
     QueueLabelHere(TestWriter(), kind, 1500, gNow, nullptr, 0);
 }
 
-// The writer works until it waits; then `ms` pass.
+// The writer works until it waits; then `ms` pass. Whatever it did, no
+// header a flush confirmed claims more than the flush confirmed.
 void Work(uint32_t ms = 0) {
     while (WorkOnce(TestWriter())) {
     }
+    EXPECT_EQ(ClaimsBeyondConfirmed(), "");
     gNow += ms;
 }
 
@@ -223,7 +225,6 @@ TEST(WriterSteps, PauseDuringAnOutageIsKept) {
     WavHeader header;
     memcpy(&header, archive->confirmed.data(), sizeof header);
     EXPECT_EQ(header.dataSize, FRAMES_PER_BLOCK * FRAME_BYTES);
-    EXPECT_EQ(ClaimsBeyondConfirmed(), "");
 }
 
 } // namespace
