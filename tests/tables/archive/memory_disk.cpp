@@ -35,6 +35,7 @@ struct MemoryDisk {
     std::string calls;
 };
 
+// The one disk every file call of the test program reaches.
 MemoryDisk gDisk;
 
 void Note(const std::string& call) {
@@ -335,6 +336,7 @@ bool ArchiveFreeSpace(const char*, uint64_t& bytes) {
 }
 
 const char* SystemReason(uint32_t error) {
+    // The text of SystemReason.
     static std::string reason;
     reason = error == 0 ? "" : "error " + std::to_string(error);
     return reason.c_str();
