@@ -46,7 +46,11 @@ TEST_F(OverflowingQueue, AudioBeyondTheQueueIsOneGap) {
     // Blocks arrive faster than real time and find no room once 71 s wait.
     ASSERT_TRUE(WaitFor([&] { return NoteValue(Caption(), "disk slow, ") >= 70; })) << Caption();
     Sleep(3000);
+    // Held up, the writer writes nothing more: what the file holds now was
+    // written before the stall, some of it perhaps not yet confirmed by a
+    // flush and so still in the queue.
     const uint64_t before = FileLength(path);
+    const uint32_t writtenBlocks = static_cast<uint32_t>((before - 44) / BLOCK);
     DeleteFileA(control_.c_str());
     ASSERT_TRUE(WaitFor([&] { return NoteValue(Caption(), "1 gap, ") >= 0; })) << Caption();
     ASSERT_TRUE(WaitFor([&] { return FileLength(path) > before + 100 * BLOCK; }));
@@ -71,7 +75,12 @@ TEST_F(OverflowingQueue, AudioBeyondTheQueueIsOneGap) {
     // Whole blocks found no room; the gap stands after those that did.
     const uint32_t at = LabelFrame(gaps[0], 44100);
     EXPECT_EQ(at % FRAMES_PER_BLOCK, 0u);
-    EXPECT_GE(at, (2 + 96) * FRAMES_PER_BLOCK);
+    // The queue's 96 slots were all used, and hold everything written but
+    // not yet confirmed when the disk stalled: the gap stands after all that
+    // was written, and no later than a full queue beyond it.
+    EXPECT_GE(at, 96 * FRAMES_PER_BLOCK);
+    EXPECT_GE(at, writtenBlocks * FRAMES_PER_BLOCK);
+    EXPECT_LE(at, (writtenBlocks + 96) * FRAMES_PER_BLOCK) << writtenBlocks << " blocks written";
     EXPECT_EQ((seconds * 1000 + ms) % 743, 0u) << gaps[0].text;
     EXPECT_EQ(CloseAndWait(), 0u);
 }
