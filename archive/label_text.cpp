@@ -11,8 +11,10 @@ namespace {
 
 // The text of FormatLocalTime.
 char gTime[64];
-// The text of FormatLabel.
+// The line of FormatLabel and MoveLabel.
 char gLine[1024];
+// Said of an outage whose audio waited on this PC's disk.
+constexpr char KEPT_TEXT[] = ", its audio kept on this PC and joined";
 
 // Tabs and line ends would split a label: every control character in a name
 // becomes a space.
@@ -125,11 +127,12 @@ const char* FormatLabel(const LabelFacts& facts) {
         break;
     case LABEL_OUT_OF_REACH:
         // Nothing need be lost to it: the writer keeps what waits.
-        snprintf(text, sizeof text, "Archive out of reach for %u.%03u s from %s%s%s", lostSeconds,
-                 lostMs, when, reason[0] != '\0' ? ": " : "", reason);
+        snprintf(text, sizeof text, "Archive out of reach for %u.%03u s from %s%s%s%s", lostSeconds,
+                 lostMs, when, facts.kept ? KEPT_TEXT : "", reason[0] != '\0' ? ": " : "", reason);
         break;
     case LABEL_DISK_FULL:
-        snprintf(text, sizeof text, "Disk full for %u.%03u s from %s", lostSeconds, lostMs, when);
+        snprintf(text, sizeof text, "Disk full for %u.%03u s from %s%s", lostSeconds, lostMs, when,
+                 facts.kept ? KEPT_TEXT : "");
         break;
     case LABEL_LABELS_LOST:
         snprintf(text, sizeof text, "Labels lost: %u found no room while the disk was away",
@@ -161,6 +164,21 @@ const char* FormatLabel(const LabelFacts& facts) {
     const uint64_t at = FramesToMicroseconds(facts.frames, facts.rate);
     snprintf(gLine, sizeof gLine, "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%s\n",
              at / 1000000, at % 1000000, at / 1000000, at % 1000000, text);
+    return gLine;
+}
+
+const char* MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate) {
+    uint64_t start = 0;
+    if (!ParseLabelStart(line, length, start)) {
+        return nullptr;
+    }
+    // The text stands after the second tab, which a label line has.
+    const char* text = static_cast<const char*>(memchr(line, '\t', length)) + 1;
+    text = static_cast<const char*>(memchr(text, '\t', length - (text - line))) + 1;
+    const uint64_t at = FramesToMicroseconds(frames, rate);
+    snprintf(gLine, sizeof gLine, "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%.*s\n",
+             at / 1000000, at % 1000000, at / 1000000, at % 1000000,
+             static_cast<int>(length - (text - line)), text);
     return gLine;
 }
 

@@ -56,12 +56,17 @@ struct LabelFacts {
     const char* reason = nullptr; // the system's words for an outage
     uint32_t count = 0;           // labels lost
     bool whenKnown = true;        // a recording found with no stop may not tell when it ended
+    bool kept = false;            // an outage's audio waited on this PC's disk, and was joined
 };
 
 // Text for the label file, each in one shared buffer, valid until the next call.
 const char* FormatLocalTime(const LocalTime& time);
 // One whole label line with its line end: a point label, start and end alike.
 const char* FormatLabel(const LabelFacts& facts);
+// A label line (`length` characters, without its line end) of another
+// timeline, its text kept, moved to stand at `frames`; null if it is not a
+// label line.
+const char* MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate);
 // The start, in microseconds, of a label line of `length` characters (without
 // its line end); false if it is not a label line.
 bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);

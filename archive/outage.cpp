@@ -50,23 +50,41 @@ ReopenResult JudgeReopenFailure(uint32_t error, bool folderThere) {
     return meaning != nullptr ? meaning->reopen : REOPEN_ABSENT;
 }
 
-WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bool endAsked,
-                            bool givenUp) {
-    if (givenUp) {
+WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFacts& facts) {
+    if (facts.givenUp) {
         return STEP_GIVE_UP;
+    }
+    // From the first failure, and until the spill is all joined, what waits
+    // goes to this PC's disk: the queue never fills, and the order holds.
+    if (facts.waiting && facts.spillTakes && (facts.spillOpen || outage.state != DISK_WELL)) {
+        return STEP_SPILL;
+    }
+    // Stop or log-off with all that waits on this PC's disk: the save ends,
+    // and the audio waits there for the next recording to the archive.
+    if (facts.endAsked && facts.spillOpen && !facts.waiting &&
+        (outage.state == DISK_UNREACHABLE || outage.state == DISK_FULL)) {
+        return STEP_FINISH;
     }
     switch (outage.state) {
     case DISK_WELL:
-        if (waiting) {
-            return STEP_WRITE;
-        }
-        return endAsked ? STEP_FINISH : STEP_WAIT;
     case DISK_BACK:
         // What failed is written again, header and all, even with no audio
         // waiting: the outage ends only once a flush has confirmed it.
-        return STEP_WRITE;
+        if (facts.spillWaiting) {
+            return STEP_JOIN;
+        }
+        if (facts.spillOpen) {
+            return STEP_REMOVE_SPILL;
+        }
+        if (outage.state == DISK_BACK || facts.waiting) {
+            return STEP_WRITE;
+        }
+        return facts.endAsked ? STEP_FINISH : STEP_WAIT;
     case DISK_FULL:
-        return IsDue(now, outage.nextTry) ? STEP_WRITE : STEP_WAIT;
+        if (!IsDue(now, outage.nextTry)) {
+            return STEP_WAIT;
+        }
+        return facts.spillWaiting ? STEP_JOIN : STEP_WRITE;
     case DISK_UNREACHABLE:
         return IsDue(now, outage.nextTry) ? STEP_REOPEN : STEP_WAIT;
     }

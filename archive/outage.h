@@ -26,6 +26,19 @@ enum WriterStep {
     STEP_REOPEN,  // open the archive again by its path
     STEP_FINISH,  // finalise the archive and end its timeline
     STEP_GIVE_UP, // the window gave up what waits: finalise what was confirmed
+    STEP_SPILL,   // what waits goes to this PC's disk, from the first failure until all is joined
+    STEP_JOIN,    // the audio on this PC's disk is joined to the archive, before any after it
+    STEP_REMOVE_SPILL, // all of it is joined and confirmed: the spill goes
+};
+
+// What the writer holds as it decides.
+struct WriterFacts {
+    bool waiting;      // audio waits in the queue
+    bool endAsked;     // Stop or log-off: finish once all is written
+    bool givenUp;      // Close, told to end now: what waits is given up
+    bool spillOpen;    // audio has gone to this PC's disk since the archive failed
+    bool spillWaiting; // some of it is not yet joined to the archive
+    bool spillTakes;   // a block more may go there (or a spill be made)
 };
 
 // How opening the archive again by its path went.
@@ -71,8 +84,7 @@ struct OutageEnd {
     uint32_t error;
 };
 
-WriterStep DecideWriterStep(const Outage& outage, uint32_t now, bool waiting, bool endAsked,
-                            bool givenUp);
+WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFacts& facts);
 // A write, flush or header failed, for want of room (`full`) or not.
 void NoteWriteFailed(Outage& outage, bool full, uint32_t error, uint32_t now);
 // A held file's reason, `error`, is told in place of the failure's own.

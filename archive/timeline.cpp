@@ -11,15 +11,18 @@ namespace {
 // Writes one label as its event happens. A line that cannot be written in
 // full gives the timeline up: later labels without it would mislead. Each
 // label it could not write is counted.
-void WriteLabel(Timeline& timeline, const LabelFacts& facts) {
+void WriteLine(Timeline& timeline, const char* line) {
     if (timeline.state == TIMELINE_FAILED) {
         timeline.unwritten++;
-    } else if (timeline.state == TIMELINE_KEPT &&
-               !AppendLabel(timeline.labels, FormatLabel(facts))) {
+    } else if (timeline.state == TIMELINE_KEPT && !AppendLabel(timeline.labels, line)) {
         CloseLabels(timeline.labels);
         timeline.state = TIMELINE_FAILED;
         timeline.unwritten++;
     }
+}
+
+void WriteLabel(Timeline& timeline, const LabelFacts& facts) {
+    WriteLine(timeline, FormatLabel(facts));
 }
 
 LabelFacts FactsAt(const Timeline& timeline, LabelKind kind, uint32_t archiveLength,
@@ -39,12 +42,13 @@ LabelFacts FactsAt(const Timeline& timeline, LabelKind kind, uint32_t archiveLen
 // later (a label follows its audio's flush; the header that claims that
 // audio comes later). Audio that no header claimed, which is kept: marked
 // where the claim ends, with its length.
-void MarkWhatACrashLeft(Timeline& timeline, const ArchiveFile& archive, const LabelsFound& found) {
+void MarkWhatACrashLeft(Timeline& timeline, const ArchiveFile& archive, const LabelsFound& found,
+                        bool goesOn) {
     const uint32_t held = (archive.length - WAV_HEADER_SIZE) / FRAME_BYTES;
     const uint32_t claimedFrames = archive.flushedClaim > WAV_HEADER_SIZE
                                        ? (archive.flushedClaim - WAV_HEADER_SIZE) / FRAME_BYTES
                                        : 0;
-    if (found.lines && !found.ended) {
+    if (found.lines && !found.ended && !goesOn) {
         const uint64_t labelled = (found.lastAt * timeline.rate + 500000) / 1000000;
         const uint32_t ended =
             static_cast<uint32_t>(std::clamp<uint64_t>(labelled, claimedFrames, held));
@@ -62,23 +66,37 @@ void MarkWhatACrashLeft(Timeline& timeline, const ArchiveFile& archive, const La
     }
 }
 
-} // namespace
-
-void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
-                   const char* device) {
+// Opens the label file beside the archive and marks what a crash left;
+// false if nothing is stored.
+bool OpenTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate, const char* device,
+                  bool goesOn) {
     CloseLabels(timeline.labels);
     timeline = {};
     const uint32_t length = ArchivePosition(archive);
     if (length < WAV_HEADER_SIZE) {
-        return; // nothing is stored
+        return false;
     }
     memcpy(timeline.archivePath, archive.path, sizeof timeline.archivePath);
     strncpy(timeline.device, device, sizeof timeline.device - 1);
     timeline.rate = rate;
     LabelsFound found;
     timeline.state = OpenLabels(timeline.labels, archive.path, length, rate, found);
-    MarkWhatACrashLeft(timeline, archive, found);
-    WriteLabel(timeline, FactsAt(timeline, LABEL_START, length, 0));
+    MarkWhatACrashLeft(timeline, archive, found, goesOn);
+    return true;
+}
+
+} // namespace
+
+void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
+                   const char* device) {
+    if (OpenTimeline(timeline, archive, rate, device, false)) {
+        WriteLabel(timeline, FactsAt(timeline, LABEL_START, ArchivePosition(archive), 0));
+    }
+}
+
+void TakeUpTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
+                    const char* device) {
+    OpenTimeline(timeline, archive, rate, device, true);
 }
 
 void LabelLoss(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint32_t lostMs,
@@ -93,7 +111,7 @@ void LabelLoss(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint3
 }
 
 void LabelOutage(Timeline& timeline, uint32_t archiveLength, bool full, uint32_t lastedMs,
-                 uint32_t agoMs, const char* reason) {
+                 uint32_t agoMs, const char* reason, bool kept) {
     if (archiveLength < WAV_HEADER_SIZE) {
         return;
     }
@@ -101,6 +119,7 @@ void LabelOutage(Timeline& timeline, uint32_t archiveLength, bool full, uint32_t
         FactsAt(timeline, full ? LABEL_DISK_FULL : LABEL_OUT_OF_REACH, archiveLength, agoMs);
     facts.lostMs = lastedMs;
     facts.reason = reason;
+    facts.kept = kept;
     WriteLabel(timeline, facts);
 }
 
@@ -154,4 +173,12 @@ void CarryTimeline(Timeline& timeline, const char* leftPath, uint32_t leftLength
     WriteLabel(timeline, continued);
     // The file left's labels that its timeline could not take.
     LabelLabelsLost(timeline, nextLength, LABEL_LABELS_UNWRITTEN, unwritten);
+}
+
+void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length) {
+    const char* moved =
+        MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate);
+    if (moved != nullptr) {
+        WriteLine(timeline, moved);
+    }
 }

@@ -40,6 +40,11 @@ LocalTime LocalTimeAt(uint64_t fileTime);
 // header claimed.
 void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
                    const char* device);
+// The same, for an archive whose last recording goes on in audio that waited
+// on this PC's disk, joined before the new recording's: no stop is missing
+// here, and the start is labelled where that audio ends, in its own timeline.
+void TakeUpTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
+                    const char* device);
 // Labels `lostMs` of audio that never reached the archive (LABEL_GAP,
 // LABEL_STALL, LABEL_LOST_DEVICE) where it would have been; the loss began
 // `agoMs` ago. A lost device that came back under another name has it in
@@ -50,9 +55,13 @@ void LabelLoss(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint3
                uint32_t agoMs, const char* backAs);
 // The archive could not be written from `agoMs` ago for `lastedMs`, its disk
 // out of reach (with the system's `reason`) or `full`: labelled where the
-// writing started again, at `archiveLength`. Nothing need be lost to it.
+// writing started again, at `archiveLength`. Nothing need be lost to it;
+// its audio `kept` on this PC's disk is joined after the label.
 void LabelOutage(Timeline& timeline, uint32_t archiveLength, bool full, uint32_t lastedMs,
-                 uint32_t agoMs, const char* reason);
+                 uint32_t agoMs, const char* reason, bool kept);
+// A label line (`length` characters) of audio that waited on this PC's disk,
+// now joined: the same text, where that audio stands in the archive.
+void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length);
 // `count` labels were lost (LABEL_LABELS_LOST: they found no room waiting
 // for the disk; LABEL_LABELS_GIVEN_UP: with the audio given up): told where
 // the audio claimed so far ends, at `archiveLength`.

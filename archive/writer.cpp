@@ -4,15 +4,33 @@
 
 #include <cstring>
 
+SpillFound StartArchiveTimeline(Writer& writer, uint32_t rate, const char* device) {
+    const SpillFound found =
+        writer.archive.file == NO_FILE ? SPILL_NOTHING : FindSpill(writer.spill, writer.archive);
+    if (found == SPILL_JOINS) {
+        // The new recording starts where the audio that waited ends.
+        TakeUpTimeline(writer.timeline, writer.archive, rate, device);
+        StartTimeline(writer.spill.timeline, writer.spill.file, rate, device);
+    } else {
+        StartTimeline(writer.timeline, writer.archive, rate, device);
+    }
+    return found;
+}
+
 void ReadyWriter(Writer& writer, uint32_t rate) {
     LockWriter();
     ClearQueue(writer.queue);
+    // The new recording's audio follows what waits on this PC's disk.
+    if (writer.spill.open) {
+        writer.queue.queued = writer.queue.written = writer.spill.file.length - WAV_HEADER_SIZE;
+    }
     writer.rate = rate;
     writer.asked = {};
     writer.outage = {};
     writer.news = {};
     writer.news.busy = true;
     writer.news.length = ArchivePosition(writer.archive);
+    writer.news.keptBytes = SpillWaiting(writer.spill);
     strcpy(writer.news.path, writer.archive.path);
     writer.news.timeline = writer.timeline.state;
     // Asked once here, at Start, so that the caption tells of a disk filling
@@ -23,6 +41,8 @@ void ReadyWriter(Writer& writer, uint32_t rate) {
     writer.fileStream = 0;
     writer.resumedAt = writer.news.length;
     writer.labelsGivenUp = 0;
+    writer.spillRefused = false;
+    writer.outageKept = false;
     SetWriterIdle(false);
     UnlockWriter();
 }
@@ -87,7 +107,11 @@ void GiveUpWriting(Writer& writer) {
 void ReadWriter(const Writer& writer, WriterNews& news) {
     LockWriter();
     news = writer.news;
-    news.length = RecordedLength(writer.queue, writer.news.length);
+    // What waits on this PC's disk is the archive's too, as far as a file
+    // of it goes.
+    const uint64_t held = uint64_t{writer.news.length} + writer.news.keptBytes;
+    news.length =
+        RecordedLength(writer.queue, held < UINT32_MAX ? static_cast<uint32_t>(held) : UINT32_MAX);
     news.waitingMs = WaitingMs(writer.queue, writer.rate);
     UnlockWriter();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "archive_file.h"
+#include "spill.h"
 #include "timeline.h"
 #include "write_queue.h"
 
@@ -33,6 +34,10 @@ struct WriterNews {
     // The archive disk's free space after the last batch, if it could be asked.
     bool freeKnown;
     uint64_t freeBytes;
+    // Audio kept on this PC's disk for the archive, not yet joined to it;
+    // once the recording ended with audio waiting, the file it waits in.
+    uint64_t keptBytes;
+    char keptPath[PATH_SIZE];
     // The timeline's state after the last batch: the writer writes its labels.
     TimelineStatus timeline;
     // Still writing what was queued, or finalising; once done, how
@@ -80,6 +85,13 @@ struct Writer {
     uint32_t resumedAt;
     // Labels given up with the audio that waited: told where the audio ends.
     uint32_t labelsGivenUp;
+    // What waits for the archive on this PC's disk, the block being joined,
+    // whether this outage's spill could not be made, and whether its audio
+    // went to one (its label says so).
+    Spill spill;
+    StereoBlock joining;
+    bool spillRefused;
+    bool outageKept;
 };
 
 // What the platform does for the writer.
@@ -96,6 +108,10 @@ uint32_t WriterClock();
 // The window's side. A recording begins, its archive open and its timeline
 // started: the writer takes over the archive until EndWriting is done.
 void ReadyWriter(Writer& writer, uint32_t rate);
+// Before it, with the archive just opened: its timeline started, and audio
+// that a recording to it left waiting on this PC's disk taken up, to be
+// joined before the new recording's (SPILL_JOINS).
+SpillFound StartArchiveTimeline(Writer& writer, uint32_t rate, const char* device);
 // False while the queue is full: the audio is not stored.
 bool QueueAudio(Writer& writer, const StereoBlock& block, uint32_t frames);
 bool QueueIsFull(Writer& writer);

@@ -1,12 +1,25 @@
 // The writer's side: the batches of audio, their flushes and headers, the
 // labels after them, the seam, and the disk that fails it, tried again.
-#include "writer.h"
+#include "writer_steps.h"
 
 #include <cstring>
 
-namespace {
+uint32_t ArchiveLengthAt(const Writer& writer, uint64_t stream) {
+    // A label back before the 4 GB seam stands at the start of this file.
+    return writer.fileBase +
+           static_cast<uint32_t>(stream > writer.fileStream ? stream - writer.fileStream : 0);
+}
 
-// Writes the labels whose audio is on the disk, where that audio is.
+Timeline& TimelineAt(Writer& writer, uint64_t stream, uint32_t& length) {
+    Spill& spill = writer.spill;
+    if (spill.open && stream >= spill.stream) {
+        length = WAV_HEADER_SIZE + static_cast<uint32_t>(stream - spill.stream);
+        return spill.timeline;
+    }
+    length = ArchiveLengthAt(writer, stream);
+    return writer.timeline;
+}
+
 void WriteDueLabels(Writer& writer) {
     QueuedLabel label;
     for (;;) {
@@ -16,14 +29,14 @@ void WriteDueLabels(Writer& writer) {
         if (!due) {
             return;
         }
-        // A label back before the 4 GB seam stands at the start of this file.
-        const uint32_t length =
-            writer.fileBase +
-            static_cast<uint32_t>(label.at > writer.fileStream ? label.at - writer.fileStream : 0);
-        LabelLoss(writer.timeline, length, label.kind, label.lostMs, WriterClock() - label.atTick,
+        uint32_t length = 0;
+        Timeline& timeline = TimelineAt(writer, label.at, length);
+        LabelLoss(timeline, length, label.kind, label.lostMs, WriterClock() - label.atTick,
                   label.backAs[0] != '\0' ? label.backAs : nullptr);
     }
 }
+
+namespace {
 
 // Labels that found no room are told once the others are written, where the
 // audio claimed so far ends.
@@ -33,31 +46,35 @@ void TellLabelsLost(Writer& writer) {
     writer.queue.labelsLost -= lost;
     const uint64_t written = writer.queue.written;
     UnlockWriter();
-    LabelLabelsLost(writer.timeline,
-                    writer.fileBase + static_cast<uint32_t>(written - writer.fileStream),
-                    LABEL_LABELS_LOST, lost);
+    uint32_t length = 0;
+    Timeline& timeline = TimelineAt(writer, written, length);
+    LabelLabelsLost(timeline, length, LABEL_LABELS_LOST, lost);
 }
 
-// The slots written are claimed on the disk and given back to the window
-// once a flush has confirmed them, their header written or not.
+} // namespace
+
+void ReleaseSlotsWritten(Writer& writer, uint32_t slots) {
+    LockWriter();
+    ReleaseSlots(writer.queue, slots);
+    // A full file with no next file to go on in is closed: its length
+    // stays the recording's end.
+    if (slots > 0 && !writer.spill.open) {
+        writer.news.length = ArchivePosition(writer.archive);
+    }
+    writer.news.keptBytes = SpillWaiting(writer.spill);
+    UnlockWriter();
+    WriteDueLabels(writer);
+    TellLabelsLost(writer);
+}
+
 ArchiveResult ReleaseClaimed(Writer& writer, uint32_t slots) {
     const ArchiveResult result = ClaimWritten(writer.archive);
     if (result == ARCHIVE_OK || result == ARCHIVE_HEADER_FAILED) {
-        LockWriter();
-        ReleaseSlots(writer.queue, slots);
-        // A full file with no next file to go on in is closed: its length
-        // stays the recording's end.
-        if (slots > 0) {
-            writer.news.length = ArchivePosition(writer.archive);
-        }
-        UnlockWriter();
-        WriteDueLabels(writer);
-        TellLabelsLost(writer);
+        ReleaseSlotsWritten(writer, slots);
     }
     return result;
 }
 
-// The writer's view of the disk, for the window.
 void PublishDisk(Writer& writer) {
     LockWriter();
     writer.news.disk = writer.outage.state;
@@ -67,8 +84,6 @@ void PublishDisk(Writer& writer) {
     UnlockWriter();
 }
 
-// A write, flush or header that failed ends nothing: what waits is kept,
-// and tried again.
 void Failed(Writer& writer, ArchiveResult result) {
     const uint32_t error = writer.archive.writeError;
     NoteWriteFailed(writer.outage, result == ARCHIVE_FULL || MeansFull(error), error,
@@ -76,8 +91,6 @@ void Failed(Writer& writer, ArchiveResult result) {
     PublishDisk(writer);
 }
 
-// Once what waited is written again, the timeline tells how long the
-// archive was out of reach, and why, where the writing started again.
 void EndOutage(Writer& writer) {
     OutageEnd end = {};
     const uint32_t now = WriterClock();
@@ -89,11 +102,11 @@ void EndOutage(Writer& writer) {
         ResumeTimeline(writer.timeline, ArchivePosition(writer.archive));
     }
     LabelOutage(writer.timeline, writer.resumedAt, end.full, end.lastedMs, now - end.since,
-                SystemReason(end.error));
+                SystemReason(end.error), writer.outageKept);
+    writer.outageKept = false;
+    writer.spillRefused = false;
 }
 
-// The recording went on in the next file: told in both timelines and to the
-// window, the labels placed from where the next file begins.
 void TellMove(Writer& writer, uint32_t base, uint64_t stream) {
     writer.fileBase = base;
     writer.fileStream = stream;
@@ -104,6 +117,8 @@ void TellMove(Writer& writer, uint32_t base, uint64_t stream) {
     strcpy(writer.news.path, writer.archive.path);
     UnlockWriter();
 }
+
+namespace {
 
 // Writes the slots waiting, one batch: one flush and one header for all of
 // them, and for each side of the 4 GB seam.
@@ -162,7 +177,10 @@ void GoOnElsewhere(Writer& writer) {
         return;
     }
     const uint32_t base = ArchivePosition(writer.archive);
-    TellMove(writer, base, writer.queue.written);
+    // The next file begins with what waits on this PC's disk, if anything does.
+    const Spill& spill = writer.spill;
+    TellMove(writer, base,
+             spill.open ? spill.stream + (spill.joined - WAV_HEADER_SIZE) : writer.queue.written);
     LockWriter();
     writer.news.length = base;
     UnlockWriter();
@@ -201,7 +219,16 @@ void Finish(Writer& writer, uint32_t endAt) {
     }
     LabelLabelsLost(writer.timeline, length, LABEL_LABELS_GIVEN_UP, writer.labelsGivenUp);
     writer.labelsGivenUp = 0;
-    EndTimeline(writer.timeline, length, WriterClock() - endAt);
+    // Audio still waiting on this PC's disk stays there, whole and playable,
+    // for the next recording to the archive: the recording ends in its
+    // timeline.
+    const bool kept = writer.spill.open;
+    if (kept) {
+        CloseLabels(writer.timeline.labels);
+        EndSpill(writer.spill, WriterClock() - endAt);
+    } else {
+        EndTimeline(writer.timeline, length, WriterClock() - endAt);
+    }
     // Nothing is tried again once the save is done: the archive is the
     // user's again.
     writer.outage = {};
@@ -210,6 +237,9 @@ void Finish(Writer& writer, uint32_t endAt) {
     LockWriter();
     writer.news.finalised = finalised;
     writer.news.claimed = writer.archive.flushedClaim;
+    if (kept) {
+        strcpy(writer.news.keptPath, writer.spill.file.path);
+    }
     writer.news.timeline = writer.timeline.state;
     writer.news.busy = false;
     writer.asked.end = false;
@@ -217,9 +247,13 @@ void Finish(Writer& writer, uint32_t endAt) {
     UnlockWriter();
 }
 
-// Close, told not to wait for the disk: what waits for it is given up, and
-// counted as not written; so are the labels that would follow it.
-void GiveUp(Writer& writer) {
+// Close, told not to wait for the disk: what waits for it and cannot wait
+// on this PC's disk is given up, and counted as not written; so are the
+// labels that would follow it.
+void GiveUp(Writer& writer, uint32_t first, uint32_t slots) {
+    if (slots > 0 && (writer.spill.open || writer.outage.state != DISK_WELL)) {
+        SpillBatch(writer, first, slots);
+    }
     LockWriter();
     writer.news.failure = ARCHIVE_WRITE_FAILED;
     writer.news.unwrittenMs += WaitingMs(writer.queue, writer.rate);
@@ -246,15 +280,33 @@ bool WorkOnce(Writer& writer) {
             Failed(writer, ARCHIVE_WRITE_FAILED);
         }
     }
-    switch (DecideWriterStep(writer.outage, WriterClock(), slots > 0, asked.end, asked.giveUp)) {
+    const WriterFacts facts = {slots > 0,
+                               asked.end,
+                               asked.giveUp,
+                               writer.spill.open,
+                               SpillWaiting(writer.spill) > 0,
+                               writer.spill.open ? SpillHasRoom(writer.spill)
+                                                 : !writer.spillRefused};
+    // After any step but these, the next is decided at once: a write that
+    // failed spills what waits without waiting for the next try.
+    switch (DecideWriterStep(writer.outage, WriterClock(), facts)) {
+    case STEP_SPILL:
+        SpillBatch(writer, first, slots);
+        return true;
+    case STEP_JOIN:
+        JoinSpill(writer);
+        return true;
+    case STEP_REMOVE_SPILL:
+        DropJoinedSpill(writer);
+        return true;
     case STEP_WRITE:
         WriteBatch(writer, first, slots);
-        return writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK;
+        return true;
     case STEP_REOPEN:
         Reopen(writer);
-        return writer.outage.state == DISK_BACK;
+        return true;
     case STEP_GIVE_UP:
-        GiveUp(writer);
+        GiveUp(writer, first, slots);
         Finish(writer, asked.endAt);
         return false;
     case STEP_FINISH:

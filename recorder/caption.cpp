@@ -5,7 +5,7 @@
 namespace {
 
 // The caption's text as last made.
-char gCaption[256];
+char gCaption[1024];
 
 // A silence's or an outage's length as the caption tells it: seconds under
 // a minute, minutes under an hour, then hours and minutes.
@@ -19,6 +19,20 @@ void FormatLength(char* text, size_t size, const char* what, uint32_t seconds) {
         snprintf(text, size, "%s for %u h", what, minutes / 60);
     } else {
         snprintf(text, size, "%s for %u h %u min", what, minutes / 60, minutes % 60);
+    }
+}
+
+// The audio kept on this PC's disk: megabytes under a gigabyte, then
+// gigabytes to a tenth, as Windows tells a file's size.
+void FormatSize(char* text, size_t size, uint64_t bytes) {
+    constexpr uint64_t MB = uint64_t{1} << 20;
+    constexpr uint64_t GB = uint64_t{1} << 30;
+    if (bytes < GB) {
+        snprintf(text, size, "%u MB", static_cast<unsigned>((bytes + MB / 2) / MB));
+    } else {
+        const uint64_t tenths = (bytes * 10 + GB / 2) / GB;
+        snprintf(text, size, "%u.%u GB", static_cast<unsigned>(tenths / 10),
+                 static_cast<unsigned>(tenths % 10));
     }
 }
 
@@ -70,17 +84,29 @@ const char* FormatCaption(const CaptionFacts& facts) {
     if (facts.saving) {
         note("saving, %u s of audio to write", facts.savingSeconds);
     }
+    if (facts.keptPath != nullptr) {
+        note("audio waits on this PC for the archive, in %s", facts.keptPath);
+    }
     if (facts.archiveOut) {
         // The archive cannot be written: how long, and, while recording, how
         // much audio waits for it (a save says so already).
         char outage[64];
         FormatLength(outage, sizeof outage, facts.archiveFull ? "disk full" : "archive unreachable",
                      facts.outageSeconds);
-        if (facts.saving) {
+        char kept[32];
+        FormatSize(kept, sizeof kept, facts.keptBytes);
+        if (facts.keptBytes > 0) {
+            note("%s, kept on this PC (%s)", outage, kept);
+        } else if (facts.saving) {
             note("%s", outage);
         } else {
             note("%s, %u s of audio waiting", outage, facts.waitingSeconds);
         }
+    } else if (facts.keptBytes > 0) {
+        // The archive is back: what waited on this PC's disk is joined to it.
+        char kept[32];
+        FormatSize(kept, sizeof kept, facts.keptBytes);
+        note("archive back, joining %s kept on this PC", kept);
     } else if (facts.diskSlow) {
         note("disk slow, %u s of audio waiting", facts.waitingSeconds);
     }

@@ -33,6 +33,10 @@ struct CaptionFacts {
     bool archiveOut = false;
     bool archiveFull = false;
     uint32_t outageSeconds = 0;
+    // Audio kept on this PC's disk for the archive, not yet joined to it;
+    // once the recording has ended, the file it waits in.
+    uint64_t keptBytes = 0;
+    const char* keptPath = nullptr;
 };
 
 // The caption's text, in one buffer, valid until the next call.

@@ -53,6 +53,8 @@ struct DiskNews {
     bool out;
     bool full;
     uint32_t outageMs;
+    // Audio kept on this PC's disk for it, not yet joined to it.
+    uint64_t keptBytes;
 };
 
 struct RecordingEvent {

@@ -25,6 +25,7 @@ void JudgeDisk(Recording& recording, const RecordingEvent& event, Decisions& dec
     facts.archiveOut = disk.out;
     facts.archiveFull = disk.full;
     facts.outageSeconds = disk.outageMs / 1000;
+    facts.keptBytes = disk.keptBytes;
     const bool flash = facts.diskLow && facts.diskMinutes < DISK_FLASH_MINUTES;
     // Once as the disk fails the writer, not at every try; again only after it
     // came back.

@@ -26,7 +26,8 @@ DiskNews DiskNewsOf(const WriterNews& news) {
     const bool out = news.disk != DISK_WELL;
     return {news.freeKnown,       news.freeBytes,
             news.waitingMs,       out,
-            out && news.diskFull, out ? GetTickCount() - news.outageSince : 0};
+            out && news.diskFull, out ? GetTickCount() - news.outageSince : 0,
+            news.keptBytes};
 }
 
 // The carry-out's platform, for the recording of the window.

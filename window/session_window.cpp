@@ -27,7 +27,10 @@ WriterNews gSaveNews;
 void ReportSave(HWND window) {
     const ArchiveResult result =
         gSaveNews.failure != ARCHIVE_OK ? gSaveNews.failure : gSaveNews.finalised;
-    if (result == ARCHIVE_OK) {
+    // A header the archive's disk did not take is brought up to date when
+    // the audio waiting on this PC is joined: the caption says where it is.
+    if (result == ARCHIVE_OK ||
+        (result == ARCHIVE_HEADER_FAILED && gSaveNews.keptPath[0] != '\0')) {
         return;
     }
     ArchiveReport report = {
@@ -49,6 +52,8 @@ void ShowSavingCaption(HWND window) {
     facts.archiveOut = facts.saving && disk.out;
     facts.archiveFull = disk.full;
     facts.outageSeconds = disk.outageMs / 1000;
+    facts.keptBytes = facts.saving ? disk.keptBytes : 0;
+    facts.keptPath = facts.saving || gSaveNews.keptPath[0] == '\0' ? nullptr : gSaveNews.keptPath;
     ShowCaption(window, facts, false);
 }
 
@@ -127,7 +132,8 @@ void FinishSaving(HWND window, bool report) {
 // Waiting is the default: a stray Enter loses nothing.
 void AskToWaitForDisk(HWND window) {
     ReadWriter(TheWriter(), gSaveNews);
-    if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy) {
+    // Audio that waits on this PC's disk needs no waiting for the archive.
+    if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy || gSaveNews.keptBytes > 0) {
         return;
     }
     char text[320];

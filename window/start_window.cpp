@@ -123,7 +123,7 @@ bool StartRecordingNow(HWND window, bool attended) {
     RememberChoices(gStartDevice.name, gSelectedRate, writer.archive.path);
     TakeRecordingPriority();
     // A recording that waits for its device labels the device it waits for.
-    StartTimeline(writer.timeline, writer.archive, gSelectedRate, gStartDevice.name);
+    StartArchiveTimeline(writer, gSelectedRate, gStartDevice.name);
     ReadyWriter(writer, gSelectedRate);
     KeepSystemAwake(true);
     SetTimer(window, WATCH_TIMER, WATCH_INTERVAL_MS, nullptr);

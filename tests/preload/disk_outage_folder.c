@@ -1,6 +1,7 @@
 /* Which files an outage of the outage library (tests/preload/disk_outage.c)
- * reaches: the archives' folders, the descriptors of files in them, which die
- * as the folder goes, and what the outage makes of a call on one. */
+ * reaches: the archives' folders (never the one on this PC's own disk where
+ * audio waits for them), the descriptors of files in them, which die as the
+ * folder goes, and what the outage makes of a call on one. */
 #include "disk_outage.h"
 
 #include <errno.h>
@@ -126,7 +127,11 @@ void NoteArchive(int fd, const void* data, size_t size) {
         return;
     }
     slash[slash == path ? 1 : 0] = '\0';
-    if (stat64(path, &folder) != 0) {
+    /* Where audio waits for the archive, on this PC's own disk: it stays. */
+    const size_t length = strlen(path);
+    const size_t local = sizeof "/AppData/Local/Harkwell" - 1;
+    if ((length >= local && strcmp(path + length - local, "/AppData/Local/Harkwell") == 0) ||
+        stat64(path, &folder) != 0) {
         return;
     }
     pthread_mutex_lock(&lock);

@@ -1,9 +1,11 @@
 #include "memory_disk.h"
 
 #include "archive/outage.h"
+#include "archive/spill.h"
 #include "archive/timeline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,6 +33,7 @@ struct MemoryDisk {
     Fault faults[CALL_CUT + 1];
     bool lost;
     uint64_t room;
+    uint64_t localRoom;
     uint64_t nextIndex;
     std::string calls;
 };
@@ -76,12 +79,23 @@ bool Faulted(DiskCall call, FileResult& result, bool& lands) {
     return false;
 }
 
-uint64_t Used() {
+// Files in the folder "local" are on this PC's own disk, which neither
+// goes away nor fills up with the archive's.
+bool OnLocalDisk(const std::string& path) {
+    return path.rfind(LOCAL_FOLDER, 0) == 0;
+}
+
+uint64_t Used(bool local = false) {
     uint64_t used = 0;
     for (const MemoryFile& file : gDisk.files) {
-        used += file.written.size();
+        used += OnLocalDisk(file.path) == local ? file.written.size() : 0;
     }
     return used;
+}
+
+// Whether the disk of `path` is away.
+bool LostFor(const std::string& path) {
+    return gDisk.lost && !OnLocalDisk(path);
 }
 
 constexpr uint64_t HEADER = 44;
@@ -101,6 +115,7 @@ uint64_t SizeOf(const MemoryFile& file, const std::vector<unsigned char>& bytes)
 void ResetMemoryDisk() {
     gDisk = {};
     gDisk.room = UINT64_MAX;
+    gDisk.localRoom = UINT64_MAX;
     gDisk.nextIndex = 1;
 }
 
@@ -111,7 +126,7 @@ void FailNextCall(DiskCall call, FileOutcome outcome, uint32_t error, bool lands
 void LoseDisk() {
     gDisk.lost = true;
     for (OpenHandle& handle : gDisk.handles) {
-        handle.alive = false;
+        handle.alive = handle.alive && OnLocalDisk(gDisk.files[handle.file].path);
     }
 }
 
@@ -121,6 +136,10 @@ void ReturnDisk() {
 
 void LimitRoom(uint64_t bytes) {
     gDisk.room = Used() + bytes;
+}
+
+void LimitLocalRoom(uint64_t bytes) {
+    gDisk.localRoom = Used(true) + bytes;
 }
 
 void PutOtherFile(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -185,7 +204,7 @@ FileResult OpenFileAt(const char* path, FileUse, FileOpening opening, FileHandle
     bool lands = false;
     MemoryFile* file = Find(path);
     if (Faulted(CALL_OPEN, result, lands)) {
-    } else if (gDisk.lost) {
+    } else if (LostFor(path)) {
         result = {FILE_FAILED, PATH_NOT_FOUND};
     } else if (std::find(gDisk.held.begin(), gDisk.held.end(), path) != gDisk.held.end()) {
         result = {FILE_FAILED, SYSTEM_SHARING_VIOLATION};
@@ -232,7 +251,8 @@ FileResult WriteFileAt(FileHandle handle, uint64_t offset, const void* data, uin
     if (!Faulted(CALL_WRITE, result, lands)) {
         if (open == nullptr || !open->alive) {
             result = {FILE_FAILED, NOT_READY};
-        } else if (Used() + size > gDisk.room) {
+        } else if (OnLocalDisk(gDisk.files[open->file].path) ? Used(true) + size > gDisk.localRoom
+                                                             : Used() + size > gDisk.room) {
             result = {FILE_FULL, SYSTEM_DISK_FULL};
         }
     }
@@ -320,7 +340,7 @@ void DeleteFileAtPath(const char* path) {
 
 PathKind LookAtPath(const char* path) {
     const MemoryFile* file = Find(path);
-    if (gDisk.lost) {
+    if (LostFor(path)) {
         return PATH_NOTHING;
     }
     // The disk's one folder, the current one, holds every file.
@@ -330,9 +350,16 @@ PathKind LookAtPath(const char* path) {
     return file == nullptr ? PATH_NOTHING : file->folder ? PATH_FOLDER : PATH_FILE;
 }
 
-bool ArchiveFreeSpace(const char*, uint64_t& bytes) {
-    bytes = gDisk.room == UINT64_MAX ? uint64_t{1} << 40 : gDisk.room - Used();
-    return !gDisk.lost;
+bool ArchiveFreeSpace(const char* path, uint64_t& bytes) {
+    const bool local = OnLocalDisk(path);
+    const uint64_t room = local ? gDisk.localRoom : gDisk.room;
+    bytes = room == UINT64_MAX ? uint64_t{1} << 40 : room - Used(local);
+    return !LostFor(path);
+}
+
+bool SpillFolder(char* folder, uint32_t size) {
+    snprintf(folder, size, "%s", LOCAL_FOLDER);
+    return true;
 }
 
 const char* SystemReason(uint32_t error) {

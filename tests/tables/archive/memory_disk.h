@@ -22,6 +22,10 @@ struct MemoryFile {
 
 enum DiskCall { CALL_OPEN, CALL_READ, CALL_WRITE, CALL_FLUSH, CALL_CUT };
 
+// The folder on this PC's own disk, where audio waits for the archive: it
+// stays when the disk is lost, and has room of its own.
+constexpr char LOCAL_FOLDER[] = "local";
+
 // An empty disk, all faults cleared, nothing noted; a clock of its own.
 void ResetMemoryDisk();
 // The call of that kind after `after` more fails with `error` (FILE_FULL or
@@ -34,6 +38,7 @@ void LoseDisk();
 void ReturnDisk();
 // Writes fail for want of room once the disk holds this many more bytes.
 void LimitRoom(uint64_t bytes);
+void LimitLocalRoom(uint64_t bytes);
 // Another file, or a folder, put in place of the one at `path`.
 void PutOtherFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void PutFolder(const std::string& path);

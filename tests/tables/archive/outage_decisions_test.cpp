@@ -23,6 +23,12 @@ enum Happening {
     WRITTEN, // what waited is written and flushed
     STOP,    // Stop or log-off: the writer is to finish once all is written
     GIVE_UP, // Close, told to end now: what waits is given up
+    // This PC's disk, where what waits may go while the archive fails:
+    LOCAL_ROOM, // it has room: a spill may be made or go on
+    LOCAL_FULL, // it has none left, or the spill failed
+    SPILLED,    // audio went to it, not yet joined to the archive
+    JOINED,     // all of it is joined
+    REMOVED,    // the spill is gone
 };
 
 const char* StepName(WriterStep step) {
@@ -37,6 +43,12 @@ const char* StepName(WriterStep step) {
         return "finish";
     case STEP_GIVE_UP:
         return "give up";
+    case STEP_SPILL:
+        return "spill";
+    case STEP_JOIN:
+        return "join";
+    case STEP_REMOVE_SPILL:
+        return "remove spill";
     }
     return "?";
 }
@@ -51,6 +63,7 @@ std::string Decide(const std::vector<Moment>& moments) {
     Outage outage = {};
     bool stop = false;
     bool givenUp = false;
+    WriterFacts spill = {};
     std::string done;
     const auto note = [&](const std::string& text) { done += (done.empty() ? "" : ", ") + text; };
     for (const Moment& moment : moments) {
@@ -58,8 +71,9 @@ std::string Decide(const std::vector<Moment>& moments) {
         switch (moment.happening) {
         case ASK:
         case IDLE:
-            note(StepName(
-                DecideWriterStep(outage, moment.at, moment.happening == ASK, stop, givenUp)));
+            note(StepName(DecideWriterStep(outage, moment.at,
+                                           {moment.happening == ASK, stop, givenUp, spill.spillOpen,
+                                            spill.spillWaiting, spill.spillTakes})));
             break;
         case LOST:
         case FULL:
@@ -90,6 +104,19 @@ std::string Decide(const std::vector<Moment>& moments) {
             break;
         case GIVE_UP:
             givenUp = true;
+            break;
+        case LOCAL_ROOM:
+        case LOCAL_FULL:
+            spill.spillTakes = moment.happening == LOCAL_ROOM;
+            break;
+        case SPILLED:
+            spill.spillOpen = spill.spillWaiting = true;
+            break;
+        case JOINED:
+            spill.spillWaiting = false;
+            break;
+        case REMOVED:
+            spill.spillOpen = false;
             break;
         }
     }
@@ -171,6 +198,56 @@ TEST(Outage, Decisions) {
         {"Close while the disk is full", {{100, FULL}, {500, GIVE_UP}, {2100, ASK}}, "give up"},
         {"Close while catching up",
          {{100, LOST}, {2100, SAME}, {2100, GIVE_UP}, {2100, ASK}},
+         "give up"},
+        // With room on this PC's disk, what waits goes there from the first
+        // failure; once the archive is back, new audio joins the spill's end
+        // until all of it is joined, and only then goes to the archive.
+        {"lost, kept on this PC, joined when back",
+         {{0, LOCAL_ROOM},
+          {100, LOST},
+          {100, ASK},
+          {100, SPILLED},
+          {500, ASK},
+          {500, IDLE},
+          {2100, IDLE},
+          {2100, SAME},
+          {2100, ASK},
+          {2100, IDLE},
+          {2200, WRITTEN},
+          {2200, IDLE},
+          {2300, JOINED},
+          {2300, IDLE},
+          {2300, REMOVED},
+          {2300, ASK}},
+         "spill, spill, wait, reopen, spill, join, out 2100 ms from 100 error 55, join, "
+         "remove spill, write"},
+        {"full, kept on this PC, joined through the same handle",
+         {{0, LOCAL_ROOM}, {100, FULL}, {100, ASK}, {100, SPILLED}, {2100, IDLE}},
+         "spill, join"},
+        // This PC's disk full too: the queue holds what it can, for the
+        // archive after the spill; nothing is written out of order.
+        {"this PC's disk full too",
+         {{0, LOCAL_ROOM},
+          {100, LOST},
+          {100, ASK},
+          {100, SPILLED},
+          {200, LOCAL_FULL},
+          {200, ASK},
+          {2100, ASK},
+          {2100, SAME},
+          {2100, ASK},
+          {2150, JOINED},
+          {2150, ASK},
+          {2150, REMOVED},
+          {2150, ASK}},
+         "spill, wait, reopen, join, remove spill, write"},
+        // Stop and Close give nothing up: the save ends once all that waits
+        // is on this PC's disk.
+        {"Stop while kept on this PC",
+         {{0, LOCAL_ROOM}, {100, LOST}, {100, SPILLED}, {500, STOP}, {500, ASK}, {500, IDLE}},
+         "spill, finish"},
+        {"Close while kept on this PC",
+         {{0, LOCAL_ROOM}, {100, LOST}, {100, SPILLED}, {500, GIVE_UP}, {500, ASK}},
          "give up"},
         // The clock wraps in 49.7 days of uptime.
         {"across the clock's wrap",

@@ -1,98 +1,13 @@
 // The writer's steps over the disk in memory, through outages, the 4 GB
 // seam and giving up: what reaches the archive and its timeline.
-#include "archive/writer.h"
-
-#include "memory_disk.h"
+#include "writer_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
-
-// The writer's clock, moved by the tests.
-uint32_t gNow;
-
-constexpr uint32_t RATE = 8000;
-// The longest archive that still takes a whole block: the next goes into
-// the next file.
-constexpr uint32_t LONG = 4294836220;
-
-// The writer's record: too large for the stack.
-Writer& TestWriter() {
-    static Writer writer;
-    return writer;
-}
-
-std::string Text(const std::string& path) {
-    const MemoryFile* file = FileAt(path);
-    return file == nullptr ? "" : std::string(file->written.begin(), file->written.end());
-}
-
-// Each label's text, after its start and end, one a line.
-std::string Labels(const std::string& path) {
-    const std::string text = Text(path);
-    std::string labels;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end - at);
-        const size_t tab = line.find('\t', line.find('\t') + 1);
-        // The start in whole seconds, then the text without its time stamp.
-        const std::string start = line.substr(0, line.find('.'));
-        std::string words = line.substr(tab + 1);
-        const size_t when = words.find(" 2026-");
-        words = when == std::string::npos ? words : words.substr(0, when);
-        labels += start + " " + words + "\n";
-        at = end + 1;
-    }
-    return labels;
-}
-
-// A recording begins into a.wav, LONG bytes already if `atSeam`.
-void Begin(bool atSeam) {
-    ResetMemoryDisk();
-    gNow = 1000;
-    Writer& writer = TestWriter();
-    writer.archive = {};
-    writer.timeline = {};
-    if (atSeam) {
-        WavHeader header;
-        InitWavHeader(header);
-        StampWavHeader(header, RATE, LONG);
-        PutLongArchive("a.wav", &header, LONG);
-    }
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
-    StartTimeline(writer.timeline, writer.archive, RATE, "Line In");
-    ReadyWriter(writer, RATE);
-    TakeCalls();
-}
-
-void Queue(uint32_t blocks) {
-    static StereoBlock block;
-    for (uint32_t n = 0; n < blocks; n++) {
-        ASSERT_TRUE(QueueAudio(TestWriter(), block, FRAMES_PER_BLOCK));
-    }
-}
-
-void Label(LabelKind kind) {
-    QueueLabelHere(TestWriter(), kind, 1500, gNow, nullptr, 0);
-}
-
-// The writer works until it waits; then `ms` pass. Whatever it did, no
-// header a flush confirmed claims more than the flush confirmed.
-void Work(uint32_t ms = 0) {
-    while (WorkOnce(TestWriter())) {
-    }
-    EXPECT_EQ(ClaimsBeyondConfirmed(), "");
-    gNow += ms;
-}
-
-WriterNews News() {
-    WriterNews news;
-    ReadWriter(TestWriter(), news);
-    return news;
-}
 
 // A seam that falls inside the batch written after an outage: the outage is
 // told in the timeline of the file it was written again in, where it was.
@@ -188,10 +103,12 @@ TEST(WriterSteps, NothingIsTouchedOnceASaveIsGivenUp) {
     EXPECT_EQ(FileAt("a-2.wav"), nullptr);
 }
 
-// The labels given up with the audio that waited for a full disk are
-// counted where the audio on the disk ends.
+// The labels given up with the audio that waited for a full disk, with no
+// room on this PC's disk either, are counted where the audio on the disk
+// ends.
 TEST(WriterSteps, LabelsGivenUpAreToldWhereTheAudioEnds) {
     Begin(false);
+    LimitLocalRoom(0);
     Queue(1);
     Work();
     FailNextCall(CALL_WRITE, FILE_FULL, 112);
@@ -228,11 +145,3 @@ TEST(WriterSteps, PauseDuringAnOutageIsKept) {
 }
 
 } // namespace
-
-void LockWriter() {}
-void UnlockWriter() {}
-void WakeWriter() {}
-void SetWriterIdle(bool) {}
-uint32_t WriterClock() {
-    return gNow;
-}

@@ -150,4 +150,28 @@ TEST(FormatCaption, ArchiveOutOfReach) {
                                     "archive unreachable for 20 s");
 }
 
+// Audio kept on this PC's disk is told by its size, while the archive is
+// out and while it is joined once back.
+TEST(Caption, AudioKeptOnThisPC) {
+    struct {
+        bool out;
+        uint32_t seconds;
+        uint64_t kept;
+        const char* caption;
+    } cases[] = {
+        {true, 2 * 3600 + 14 * 60, 1503238553,
+         "Harkwell - archive unreachable for 2 h 14 min, kept on this PC (1.4 GB)"},
+        {true, 300, 52920000, "Harkwell - archive unreachable for 5 min, kept on this PC (50 MB)"},
+        {true, 1, 1024, "Harkwell - archive unreachable for 1 s, kept on this PC (0 MB)"},
+        {false, 0, uint64_t{3} << 30, "Harkwell - archive back, joining 3.0 GB kept on this PC"},
+    };
+    for (const auto& c : cases) {
+        CaptionFacts facts = {};
+        facts.archiveOut = c.out;
+        facts.outageSeconds = c.seconds;
+        facts.keptBytes = c.kept;
+        EXPECT_EQ(FormatCaption(facts), std::string(c.caption)) << c.kept;
+    }
+}
+
 } // namespace

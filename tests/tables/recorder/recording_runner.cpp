@@ -168,7 +168,8 @@ DiskNews AskDisk() {
             gInput->waitingMs,
             gInput->archiveOut,
             gInput->archiveFull,
-            gInput->outageMs};
+            gInput->outageMs,
+            0};
 }
 
 void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {

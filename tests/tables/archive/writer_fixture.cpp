@@ -1,0 +1,101 @@
+#include "writer_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+uint32_t gNow;
+
+namespace {
+
+// Blocks queued since Begin.
+uint32_t gQueued;
+
+} // namespace
+
+// The writer's record: too large for the stack.
+Writer& TestWriter() {
+    static Writer writer;
+    return writer;
+}
+
+std::string Text(const std::string& path) {
+    const MemoryFile* file = FileAt(path);
+    return file == nullptr ? "" : std::string(file->written.begin(), file->written.end());
+}
+
+std::string Labels(const std::string& path) {
+    const std::string text = Text(path);
+    std::string labels;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        const size_t tab = line.find('\t', line.find('\t') + 1);
+        // The start in whole seconds, then the text without its time stamp.
+        const std::string start = line.substr(0, line.find('.'));
+        std::string words = line.substr(tab + 1);
+        const size_t when = words.find(" 2026-");
+        words = when == std::string::npos ? words : words.substr(0, when);
+        labels += start + " " + words + "\n";
+        at = end + 1;
+    }
+    return labels;
+}
+
+void Begin(bool atSeam) {
+    ResetMemoryDisk();
+    gNow = 1000;
+    Writer& writer = TestWriter();
+    writer.archive = {};
+    writer.timeline = {};
+    writer.spill = {};
+    gQueued = 0;
+    if (atSeam) {
+        WavHeader header;
+        InitWavHeader(header);
+        StampWavHeader(header, RATE, LONG);
+        PutLongArchive("a.wav", &header, LONG);
+    }
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    StartTimeline(writer.timeline, writer.archive, RATE, "Line In");
+    ReadyWriter(writer, RATE);
+    TakeCalls();
+}
+
+void Queue(uint32_t blocks) {
+    static StereoBlock block;
+    for (uint32_t n = 0; n < blocks; n++) {
+        gQueued++;
+        const int16_t number = static_cast<int16_t>(gQueued);
+        std::fill(std::begin(block.frames), std::end(block.frames), StereoFrame{number, number});
+        ASSERT_TRUE(QueueAudio(TestWriter(), block, FRAMES_PER_BLOCK));
+    }
+}
+
+void Label(LabelKind kind) {
+    QueueLabelHere(TestWriter(), kind, 1500, gNow, nullptr, 0);
+}
+
+void Work(uint32_t ms) {
+    while (WorkOnce(TestWriter())) {
+    }
+    EXPECT_EQ(ClaimsBeyondConfirmed(), "");
+    gNow += ms;
+}
+
+WriterNews News() {
+    WriterNews news;
+    ReadWriter(TestWriter(), news);
+    return news;
+}
+
+// The platform's writer, for a writer on the test's own thread.
+void LockWriter() {}
+void UnlockWriter() {}
+void WakeWriter() {}
+void SetWriterIdle(bool) {}
+uint32_t WriterClock() {
+    return gNow;
+}

@@ -1,0 +1,205 @@
+// The writer's steps with audio waiting on this PC's disk: kept there from
+// the archive's first failure, joined in order once it is back, removed once
+// the archive confirms it; this PC's disk failing too; Stop during the wait.
+#include "writer_fixture.h"
+
+#include "archive/spill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The spill of a.wav on this PC's disk.
+std::string SpillOf(const char* archive) {
+    char path[PATH_SIZE];
+    EXPECT_TRUE(SpillPath(LOCAL_FOLDER, archive, path, sizeof path));
+    return path;
+}
+
+std::string LabelsBeside(const std::string& wav) {
+    return Labels(wav.substr(0, wav.size() - 4) + ".labels.txt");
+}
+
+// The labels of a spill's audio, after the line that names its archive.
+std::string AudioLabels(const std::string& labels) {
+    const size_t end = labels.find('\n');
+    return end == std::string::npos ? std::string() : labels.substr(end + 1);
+}
+
+// Which queued block each block of the file's audio is, by its numbered
+// samples: "1 2 3".
+std::string Blocks(const std::string& path) {
+    const MemoryFile* file = FileAt(path);
+    std::string blocks;
+    if (file == nullptr) {
+        return "none";
+    }
+    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
+        int16_t number = 0;
+        memcpy(&number, &file->confirmed[at], sizeof number);
+        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
+    }
+    return blocks;
+}
+
+// The queue holds no more than a few blocks, and an outage lasts far longer:
+// every block after the first failure waits on this PC's disk, labelled
+// there, and is joined in order once the archive is back, new audio after
+// it; the spill goes once the archive's flush confirms the last of it.
+TEST(WriterSpill, LongOutageIsKeptJoinedAndRemoved) {
+    Begin(false);
+    const std::string spill = SpillOf("a.wav");
+    Queue(1);
+    Work();
+    LoseDisk();
+    for (int seconds = 0; seconds < 300; seconds += 2) {
+        Queue(1);
+        if (seconds == 100) {
+            Label(LABEL_GAP);
+        }
+        Work(2000);
+    }
+    EXPECT_EQ(News().disk, DISK_UNREACHABLE);
+    EXPECT_EQ(News().waitingMs, 0u);
+    EXPECT_EQ(News().keptBytes, 150 * sizeof(StereoBlock));
+    EXPECT_EQ(FileAt(spill)->confirmed.size(), WAV_HEADER_SIZE + 150 * sizeof(StereoBlock));
+    EXPECT_EQ(AudioLabels(LabelsBeside(spill)), "208 Gap: 1.500 s lost from\n");
+    ReturnDisk();
+    Queue(1);
+    Work();
+    Queue(1);
+    Work();
+    std::string expected = "1";
+    for (int n = 2; n <= 153; n++) {
+        expected.append(" ").append(std::to_string(n));
+    }
+    EXPECT_EQ(Blocks("a.wav"), expected);
+    EXPECT_EQ(FileAt(spill), nullptr);
+    EXPECT_EQ(FileAt(spill.substr(0, spill.size() - 4) + ".labels.txt"), nullptr);
+    EXPECT_EQ(News().keptBytes, 0u);
+    EndWriting(TestWriter());
+    Work();
+    EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
+                                      "4 Archive out of reach for 300.000 s from\n"
+                                      "212 Gap: 1.500 s lost from\n"
+                                      "626 Recording stopped\n");
+    EXPECT_NE(Text("a.labels.txt").find(", its audio kept on this PC and joined: error "),
+              std::string::npos);
+}
+
+// This PC's disk fails too: what it confirmed is joined first, then what
+// the queue held for the archive, in order; nothing confirmed is lost.
+TEST(WriterSpill, SpillThatFailsKeepsWhatItConfirmed) {
+    Begin(false);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(2);
+    Work(2000);
+    // The spill's next write fails: those blocks stay in the queue.
+    FailNextCall(CALL_WRITE, FILE_FAILED, 21);
+    Queue(2);
+    Work(2000);
+    EXPECT_EQ(News().waitingMs, 2 * FRAMES_PER_BLOCK * 1000 / RATE);
+    ReturnDisk();
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), "1 2 3 4 5");
+    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+}
+
+// Stop while the archive is out of reach: the save ends at once, and the
+// spill stays whole, a WAV that plays on its own with its timeline.
+TEST(WriterSpill, StopLeavesAPlayableSpill) {
+    Begin(false);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(2);
+    Label(LABEL_STALL);
+    Queue(1);
+    Work(2000);
+    EndWriting(TestWriter());
+    Work();
+    EXPECT_FALSE(News().busy);
+    const std::string spill = SpillOf("a.wav");
+    EXPECT_EQ(Blocks(spill), "2 3 4");
+    WavHeader header;
+    memcpy(&header, FileAt(spill)->confirmed.data(), sizeof header);
+    EXPECT_EQ(header.dataSize, 3 * sizeof(StereoBlock));
+    const std::string labels = LabelsBeside(spill);
+    EXPECT_EQ(AudioLabels(labels), "8 Stall: no audio for 1.500 s from\n"
+                                   "12 Recording stopped\n");
+    EXPECT_EQ(labels.rfind("0 Kept on this PC (file 00000007-", 0), 0u) << labels;
+}
+
+// The program ended while audio waited on this PC's disk: the next Start
+// to the archive joins that audio first, its labels with it, marks where
+// the recording that never reached its Stop ended, and starts after it.
+TEST(WriterSpill, NextStartJoinsWhatACrashLeftWaiting) {
+    Begin(false);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(2);
+    Label(LABEL_STALL);
+    Work(2000);
+    // Killed: nothing more is written, and the disk comes back.
+    ReturnDisk();
+    Writer& writer = TestWriter();
+    writer.archive = {};
+    writer.timeline = {};
+    writer.spill = {};
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    EXPECT_EQ(StartArchiveTimeline(writer, RATE, "Line In"), SPILL_JOINS);
+    ReadyWriter(writer, RATE);
+    Queue(1);
+    Label(LABEL_GAP);
+    Work();
+    EndWriting(writer);
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), "1 2 3 4");
+    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+    EXPECT_EQ(Labels("a.labels.txt"),
+              "0 Recording started\n"
+              "12 Stall: no audio for 1.500 s from\n"
+              "12 Recording ended without a Stop (the program or the computer stopped), last "
+              "heard of\n"
+              "12 Recording started\n"
+              "16 Gap: 1.500 s lost from\n"
+              "16 Recording stopped\n");
+}
+
+// Audio left waiting for a file that is no longer in the archive's place
+// is not joined to the file there now, and stays.
+TEST(WriterSpill, SpillOfAnotherFileIsKept) {
+    Begin(false);
+    LoseDisk();
+    Queue(1);
+    Work(2000);
+    EndWriting(TestWriter());
+    Work();
+    ReturnDisk();
+    PutOtherFile("a.wav", {});
+    Writer& writer = TestWriter();
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    EXPECT_EQ(StartArchiveTimeline(writer, RATE, "Line In"), SPILL_OTHER_ARCHIVE);
+    EXPECT_EQ(Blocks(SpillOf("a.wav")), "1");
+}
+
+// No room on this PC's disk: what overflows the queue is lost, as without a
+// spill, and the labels with it are told.
+TEST(WriterSpill, NoRoomOnThisPCKeepsTheQueueAlone) {
+    Begin(false);
+    LimitLocalRoom(SPILL_KEEPS_FREE - 1);
+    LoseDisk();
+    Queue(2);
+    Work(2000);
+    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+    EXPECT_EQ(News().waitingMs, 2 * FRAMES_PER_BLOCK * 1000 / RATE);
+}
+
+} // namespace
