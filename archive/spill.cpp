@@ -175,7 +175,7 @@ void RemoveSpill(Spill& spill) {
     spill = {};
 }
 
-SpillFound FindSpill(Spill& spill, const ArchiveFile& archive) {
+SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
     spill = {};
     char folder[PATH_SIZE];
     char path[PATH_SIZE];
@@ -205,6 +205,13 @@ SpillFound FindSpill(Spill& spill, const ArchiveFile& archive) {
         CloseArchiveFile(spill.file);
         spill = {};
         return SPILL_OTHER_ARCHIVE;
+    }
+    // What the archive holds past the length it had when the spill began was
+    // written and never confirmed: the spill holds that audio, confirmed,
+    // and is joined over it.
+    if (from >= WAV_HEADER_SIZE && from < archive.length &&
+        (from - WAV_HEADER_SIZE) % FRAME_BYTES == 0) {
+        archive.length = archive.confirmed = from;
     }
     spill.open = true;
     spill.joined = WAV_HEADER_SIZE;

@@ -73,8 +73,9 @@ enum SpillFound {
 };
 // At Start, with the archive open: audio that a recording to it left on
 // this PC's disk (Stop, Close or a crash during an outage) is taken up, to
-// be joined before the new recording's. Its timeline is not yet opened.
-SpillFound FindSpill(Spill& spill, const ArchiveFile& archive);
+// be joined before the new recording's, where the archive stood when the
+// spill began. Its timeline is not yet opened.
+SpillFound FindSpill(Spill& spill, ArchiveFile& archive);
 // The recording ended with audio waiting, `agoMs` ago: the spill's header
 // claims all it confirmed, its timeline tells the stop, and both are
 // closed, a WAV that plays on its own.

@@ -224,8 +224,14 @@ void Finish(Writer& writer, uint32_t endAt) {
     // timeline.
     const bool kept = writer.spill.open;
     if (kept) {
+        // The outage, so far, where the audio kept begins: it is told once
+        // that audio is joined.
+        const uint32_t now = WriterClock();
+        LabelOutage(writer.spill.timeline, WAV_HEADER_SIZE, writer.outage.full,
+                    now - writer.outage.since, now - writer.outage.since,
+                    SystemReason(writer.outage.error), true);
         CloseLabels(writer.timeline.labels);
-        EndSpill(writer.spill, WriterClock() - endAt);
+        EndSpill(writer.spill, now - endAt);
     } else {
         EndTimeline(writer.timeline, length, WriterClock() - endAt);
     }

@@ -1,10 +1,11 @@
 // The recorder carries on when the archive's disk goes away or fills up for
 // a few seconds of a recording, and Stop and Close during such an outage
-// save every frame once the disk is back, or give up what waits, told.
+// keep every frame on this PC's disk until the next recording joins it.
 #include "recorder_outage_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -61,96 +62,104 @@ TEST_F(ArchiveOutage, OutagesLoseNoFrame) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
-// Stop while the disk is out of reach gives the buttons back at once, with
-// no message box; the caption says that the recording is being saved and
-// that the archive is unreachable until the disk is back and the save ends,
-// with nothing lost.
-TEST_F(ArchiveOutage, StopDuringAnOutageSavesOnceTheDiskIsBack) {
-    const std::string path = FreshArchive("outage-stop.wav");
-    DWORD started = 0;
-    ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
-    BeginOutage(LOST);
-    ASSERT_NO_FATAL_FAILURE(AwaitOutage(LOST));
-    const DWORD stopped = GetTickCount();
-    Press(ID_STOP);
-    ASSERT_TRUE(WaitFor([&] { return Idle() || Find("H A R K"); }));
-    printf("the buttons came back %lu ms after Stop\n", GetTickCount() - stopped);
-    ASSERT_TRUE(Idle()) << "instead: " << TakeMessage();
-    const Watched seen = Watch(OUTAGE_MS, path, [](const std::string& caption) {
-        return caption.rfind("Harkwell - saving", 0) == 0 &&
-               caption.find("unreachable") != std::string::npos;
-    });
-    printf("saving: slowest answer of the window %lu ms; caption at its end: %s\n", seen.slowest,
-           seen.caption.c_str());
-    ExpectCarriedOn(seen, "saving");
-    EXPECT_FALSE(Stopped());
-    EndOutage();
-    const double lasted = SecondsBetween(stopped, GetTickCount());
-    ASSERT_TRUE(WaitFor([&] { return Stopped() || Find("H A R K"); }));
-    ASSERT_TRUE(Stopped()) << "instead: " << TakeMessage();
-    EXPECT_EQ(Caption(), "Harkwell");
-    const uint32_t frames = ExpectTrueArchive(path, RATE);
-    EXPECT_GT(frames / 44100.0, (stopped - started) / 1000.0 - 0.05);
-    ExpectUnbrokenTone(path, frames);
-    ExpectReadBack(path, RATE, frames);
-    ExpectTimeline(path, {{LOST.label, lasted}});
-    EXPECT_EQ(CloseAndWait(), 0u);
+// The WAV on this PC's disk where audio waits for the archive named
+// `stem`.wav, and the audio it holds; "" if there is none.
+std::string WaitingFile(const std::string& stem) {
+    wchar_t folder[MAX_PATH];
+    const DWORD units = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    if (units == 0 || units >= MAX_PATH) {
+        return "";
+    }
+    const std::string pattern = Utf8(folder) + "\\Harkwell\\" + stem + "-*.wav";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    FindClose(search);
+    return Utf8(folder) + "\\Harkwell\\" + Utf8(found.cFileName);
 }
 
-// Close while the disk is out of reach, the recording stopped, asks whether
-// to wait for the disk. No ends the program at once, the disk still away,
-// once the audio given up is told; Yes keeps the window, saving, until the
-// disk is back, then ends the program with every frame saved. Either way
-// the file left is a true archive as far as its header goes.
-TEST_F(ArchiveOutage, CloseDuringAnOutageAsksWhetherToWait) {
-    for (const int answer : {IDNO, IDYES}) {
-        const std::string path = FreshArchive(answer == IDNO ? "outage-no.wav" : "outage-yes.wav");
-        if (answer == IDYES) {
+// Stop and Close while the disk is out of reach give nothing up and wait for
+// nothing: the save ends at once, the audio since the outage began waiting
+// on this PC's disk in a WAV that plays on its own, named by the caption
+// after Stop, left by the program after Close. The next Start to the
+// archive, the disk back, joins it first: the archive then holds the first
+// recording's tone unbroken, then the second's, the outage told where the
+// audio kept begins, and the WAV on this PC is gone.
+TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
+    for (const bool close : {false, true}) {
+        // Each recording by a fresh program, whose tone is known from its start.
+        if (close) {
             ASSERT_NO_FATAL_FAILURE(Relaunch());
         }
+        const char* stem = close ? "outage-close" : "outage-stop";
+        const std::string path = FreshArchive(std::string(stem) + ".wav");
         DWORD started = 0;
         ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
         BeginOutage(LOST);
         ASSERT_NO_FATAL_FAILURE(AwaitOutage(LOST));
-        const DWORD closed = GetTickCount();
-        Press(IDCANCEL);
-        EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
-        const std::string question = TakeMessage(answer);
-        EXPECT_NE(question.find("cannot reach the archive"), std::string::npos) << question;
-        if (answer == IDYES) {
-            EXPECT_EQ(WaitForSingleObject(process_, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
-            EXPECT_EQ(Caption().rfind("Harkwell - saving", 0), 0u) << Caption();
-            EndOutage();
-        }
-        const double lasted = SecondsBetween(closed, GetTickCount());
-        ASSERT_TRUE(WaitFor([&] {
-            return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0 || Find("H A R K") != nullptr;
-        }));
-        if (answer == IDNO) {
-            // What was given up is told, and read, before the program ends.
-            const std::string report = TakeMessage();
-            EXPECT_NE(report.find("could not be written"), std::string::npos) << report;
-            EXPECT_NE(report.find("is not in it"), std::string::npos) << report;
-        }
-        // Saved whole: ended with no report to read first.
-        EXPECT_EQ(Find("H A R K"), nullptr) << answer << " instead: " << TakeMessage();
-        ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0) << answer;
-        printf("%s: the program ended %lu ms after Close\n", answer == IDNO ? "No" : "Yes",
-               GetTickCount() - closed);
-        EndOutage();
-        DWORD code = 99;
-        GetExitCodeProcess(process_, &code);
-        EXPECT_EQ(code, 0u) << answer;
-        const uint32_t claimed = ExpectClaimedTone(path);
-        if (answer == IDNO) {
-            // The blocks confirmed before the outage at least.
-            EXPECT_GE(claimed, FRAMES_PER_BLOCK);
+        Sleep(2000);
+        const DWORD ended = GetTickCount();
+        if (close) {
+            Press(IDCANCEL);
+            EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
+            // No question of waiting for the disk, nor any report.
+            ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0) << TakeMessage();
+            DWORD code = 99;
+            GetExitCodeProcess(process_, &code);
+            EXPECT_EQ(code, 0u);
         } else {
-            EXPECT_EQ(ExpectTrueArchive(path, RATE), claimed);
-            EXPECT_GT(claimed / 44100.0, (closed - started) / 1000.0 - 0.05);
-            ExpectTimeline(path, {{LOST.label, lasted}});
+            Press(ID_STOP);
+            ASSERT_TRUE(WaitFor([&] { return Stopped() || Find("H A R K"); }));
+            ASSERT_TRUE(Stopped()) << "instead: " << TakeMessage();
         }
-        ExpectReadBack(path, RATE, claimed);
+        printf("%s: the save ended %lu ms after it\n", close ? "Close" : "Stop",
+               GetTickCount() - ended);
+        const std::string waiting = WaitingFile(stem);
+        ASSERT_NE(waiting, "");
+        if (!close) {
+            EXPECT_EQ(Caption(),
+                      "Harkwell - audio waits on this PC for the archive, in " + waiting);
+        }
+        EndOutage();
+        // The archive, true as far as its header claims, then the audio that
+        // waited, is the first recording's tone unbroken, as long as it ran.
+        ExpectClaimedTone(path);
+        const uint32_t kept = ExpectTrueArchive(waiting, RATE);
+        std::vector<unsigned char> first = ReadAll(path);
+        const std::vector<unsigned char> spill = ReadAll(waiting);
+        first.insert(first.end(), spill.begin() + WAV_HEADER_SIZE, spill.end());
+        ExpectUnbrokenToneAt(first, WAV_HEADER_SIZE);
+        EXPECT_GT((first.size() - WAV_HEADER_SIZE) / FRAME_BYTES / 44100.0,
+                  (ended - started) / 1000.0 - 0.05)
+            << kept << " frames kept";
+
+        if (!close) {
+            EXPECT_EQ(CloseAndWait(), 0u);
+        }
+        ASSERT_NO_FATAL_FAILURE(Relaunch());
+        ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
+        ASSERT_NO_FATAL_FAILURE(RecordOn(path));
+        ASSERT_NO_FATAL_FAILURE(StopRecording());
+        EXPECT_EQ(Caption(), "Harkwell");
+        const uint32_t frames = ExpectTrueArchive(path, RATE);
+        const std::vector<unsigned char> file = ReadAll(path);
+        ASSERT_GT(file.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin() + WAV_HEADER_SIZE, first.end(),
+                               file.begin() + WAV_HEADER_SIZE));
+        ExpectUnbrokenToneAt(file, first.size());
+        ExpectReadBack(path, RATE, frames);
+        EXPECT_EQ(WaitingFile(stem), "");
+        const std::vector<Label> labels = ReadLabels(path);
+        const char* expected[] = {"Recording started", "Archive out of reach for ",
+                                  "Recording stopped", "Recording started", "Recording stopped"};
+        ASSERT_EQ(labels.size(), std::size(expected));
+        for (size_t n = 0; n < labels.size(); n++) {
+            EXPECT_EQ(labels[n].text.rfind(expected[n], 0), 0u) << labels[n].text;
+        }
+        EXPECT_NE(labels[1].text.find(", its audio kept on this PC and joined"), std::string::npos);
+        EXPECT_EQ(CloseAndWait(), 0u);
     }
 }
 

@@ -129,7 +129,9 @@ TEST(WriterSpill, StopLeavesAPlayableSpill) {
     memcpy(&header, FileAt(spill)->confirmed.data(), sizeof header);
     EXPECT_EQ(header.dataSize, 3 * sizeof(StereoBlock));
     const std::string labels = LabelsBeside(spill);
+    // The outage so far stands where the audio kept begins.
     EXPECT_EQ(AudioLabels(labels), "8 Stall: no audio for 1.500 s from\n"
+                                   "0 Archive out of reach for 2.000 s from\n"
                                    "12 Recording stopped\n");
     EXPECT_EQ(labels.rfind("0 Kept on this PC (file 00000007-", 0), 0u) << labels;
 }
@@ -137,16 +139,19 @@ TEST(WriterSpill, StopLeavesAPlayableSpill) {
 // The program ended while audio waited on this PC's disk: the next Start
 // to the archive joins that audio first, its labels with it, marks where
 // the recording that never reached its Stop ended, and starts after it.
+// What the archive's failed flush left after its confirmed end is the
+// spill's audio again: joined over, never twice.
 TEST(WriterSpill, NextStartJoinsWhatACrashLeftWaiting) {
     Begin(false);
     Queue(1);
     Work();
-    LoseDisk();
+    FailNextCall(CALL_FLUSH, FILE_FAILED, 21);
     Queue(2);
     Label(LABEL_STALL);
-    Work(2000);
-    // Killed: nothing more is written, and the disk comes back.
-    ReturnDisk();
+    Work(1000);
+    ASSERT_EQ(Blocks("a.wav"), "1");
+    ASSERT_EQ(FileAt("a.wav")->written.size(), WAV_HEADER_SIZE + 3 * sizeof(StereoBlock));
+    // Killed: nothing more is written.
     Writer& writer = TestWriter();
     writer.archive = {};
     writer.timeline = {};
