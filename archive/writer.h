@@ -38,6 +38,8 @@ struct WriterNews {
     // once the recording ended with audio waiting, the file it waits in.
     uint64_t keptBytes;
     char keptPath[PATH_SIZE];
+    // What waits goes to this PC's disk: a save ends without the archive.
+    bool keeping;
     // The timeline's state after the last batch: the writer writes its labels.
     TimelineStatus timeline;
     // Still writing what was queued, or finalising; once done, how

@@ -34,7 +34,7 @@ bool ClaimJoined(Writer& writer, uint32_t bytes) {
     }
     LockWriter();
     writer.news.length = ArchivePosition(writer.archive);
-    writer.news.keptBytes = SpillWaiting(spill);
+    TellKept(writer);
     UnlockWriter();
     if (claimed != ARCHIVE_OK) {
         Failed(writer, claimed);
@@ -66,6 +66,9 @@ void SpillBatch(Writer& writer, uint32_t first, uint32_t slots) {
         // A failed write leaves the spill at what it confirmed: nothing of
         // this batch is given back, and what waits stays for the archive.
         if (SpillFrames(spill, writer.audio[slot], frames) != ARCHIVE_OK) {
+            LockWriter();
+            TellKept(writer);
+            UnlockWriter();
             return;
         }
         written++;
@@ -112,6 +115,6 @@ void JoinSpill(Writer& writer) {
 void DropJoinedSpill(Writer& writer) {
     RemoveSpill(writer.spill);
     LockWriter();
-    writer.news.keptBytes = 0;
+    TellKept(writer);
     UnlockWriter();
 }

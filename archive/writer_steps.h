@@ -15,6 +15,9 @@ uint32_t ArchiveLengthAt(const Writer& writer, uint64_t stream);
 Timeline& TimelineAt(Writer& writer, uint64_t stream, uint32_t& length);
 // Writes the labels whose audio is on a disk, where that audio is.
 void WriteDueLabels(Writer& writer);
+// Labels that found no room are told once the others are written, where the
+// audio claimed so far ends.
+void TellLabelsLost(Writer& writer);
 // `slots` written and confirmed are given back to the window, and the labels
 // after them written.
 void ReleaseSlotsWritten(Writer& writer, uint32_t slots);
@@ -23,6 +26,8 @@ void ReleaseSlotsWritten(Writer& writer, uint32_t slots);
 ArchiveResult ReleaseClaimed(Writer& writer, uint32_t slots);
 // The writer's view of the disk, for the window.
 void PublishDisk(Writer& writer);
+// What waits on this PC's disk, for the window; under the writer's lock.
+void TellKept(Writer& writer);
 // A write, flush or header that failed ends nothing: what waits is kept,
 // and tried again.
 void Failed(Writer& writer, ArchiveResult result);

@@ -1,5 +1,7 @@
 #include "caption_window.h"
 
+#include "archive/wav_header.h"
+#include "archive/win32/spill_folder.h"
 #include "archive/win32/writer_thread.h"
 #include "window_text.h"
 
@@ -8,7 +10,7 @@
 namespace {
 
 // The caption shown, as long as any caption, a waiting device's name and all.
-char gShownCaption[256];
+char gShownCaption[1024];
 
 } // namespace
 
@@ -25,6 +27,15 @@ void ShowCaption(HWND window, const CaptionFacts& facts, bool recording) {
     if (strcmp(caption, gShownCaption) != 0) {
         strncpy(gShownCaption, caption, sizeof gShownCaption - 1);
         ShowWindowText(window, caption);
+    }
+}
+
+void ShowAudioWaiting(HWND window) {
+    char path[PATH_SIZE];
+    if (FindWaitingAudio(path, sizeof path)) {
+        CaptionFacts facts = {};
+        facts.keptPath = path;
+        ShowCaption(window, facts, false);
     }
 }
 

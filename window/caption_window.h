@@ -12,3 +12,6 @@
 void ShowCaption(HWND window, const CaptionFacts& facts, bool recording);
 // Once, so that it is noticed, not to nag.
 void FlashOnce(HWND window);
+// At the program's start: audio that waits on this PC's disk for an archive
+// is told, and where, until a recording to that archive joins it.
+void ShowAudioWaiting(HWND window);

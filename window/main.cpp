@@ -1,5 +1,6 @@
 // The process entry and the recorder window, which hands every message to
 // the part of the program it is for.
+#include "caption_window.h"
 #include "controls.h"
 
 #include "device_list.h"
@@ -49,6 +50,7 @@ INT_PTR InitDialog(HWND window) {
     SendDlgItemMessageW(window, ID_FILE_NAME, EM_SETLIMITTEXT, FIELD_UNITS, 0);
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
     ShowRememberedChoices(window);
+    ShowAudioWaiting(window);
     // The focus and the mnemonics are shown from the start, not only once a
     // key has been pressed.
     SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),

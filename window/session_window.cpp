@@ -133,7 +133,7 @@ void FinishSaving(HWND window, bool report) {
 void AskToWaitForDisk(HWND window) {
     ReadWriter(TheWriter(), gSaveNews);
     // Audio that waits on this PC's disk needs no waiting for the archive.
-    if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy || gSaveNews.keptBytes > 0) {
+    if (gSaveNews.disk == DISK_WELL || !gSaveNews.busy || gSaveNews.keeping) {
         return;
     }
     char text[320];

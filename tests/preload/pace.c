@@ -3,11 +3,13 @@
  * delivers at once, as fast as it is read; paced, the time a recording lasts
  * is the audio it holds, as with a real device. A device opened while the
  * file "tone" beside this library exists plays a tone known frame for frame
- * (PaceTone), where the null device would give silence: 16-bit stereo only. */
+ * (PaceTone), where the null device would give silence: 16-bit stereo only.
+ * HARKWELL_PACE_SPEED makes it deliver that many times faster. */
 #include "preload.h"
 
 #include <pthread.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,6 +44,13 @@ static void PaceTone(uint64_t n, int16_t frame[2]) {
     const int v = (step < 50 ? step : 100 - step) * 400 - 10000;
     frame[0] = (int16_t)v;
     frame[1] = (int16_t)(-v / 2);
+}
+
+/* How many times real time the device delivers: HARKWELL_PACE_SPEED, to
+ * measure hours of audio in minutes once; 1 otherwise. */
+static double Speed(void) {
+    const char* speed = getenv("HARKWELL_PACE_SPEED");
+    return speed != NULL && atof(speed) > 0 ? atof(speed) : 1;
 }
 
 static double Now(void) {
@@ -124,7 +133,7 @@ snd_pcm_sframes_t snd_pcm_readi(snd_pcm_t* pcm, void* buffer, snd_pcm_uframes_t 
             PaceTone(paced[n].frames + (uint64_t)f, (int16_t*)buffer + 2 * f);
         }
         paced[n].frames += (uint64_t)got;
-        due = paced[n].started + (double)paced[n].frames / paced[n].rate;
+        due = paced[n].started + (double)paced[n].frames / paced[n].rate / Speed();
     }
     pthread_mutex_unlock(&lock);
     const double wait = due - Now();

@@ -117,9 +117,11 @@ TEST_F(DiskRecorder, NoRoomForOneBlockIsSaidAtStart) {
 }
 
 // A 4 GB archive whose next file cannot even take its header, the disk
-// being full too: the recording waits, as for any full disk, and once Close
-// gives up, the timeline's stop stands where the full file's audio ends.
+// being full too, and this PC's disk the same one: the recording waits, as
+// for any full disk, and once Close gives up, the timeline's stop stands
+// where the full file's audio ends.
 TEST_F(DiskRecorder, FullArchiveWithNoRoomForItsNextFileStopsWhereItEnds) {
+    ASSERT_NO_FATAL_FAILURE(RelaunchWithLocalData("H:"));
     const std::string path = "H:\\seam.wav";
     const std::string labels = "H:\\seam.labels.txt";
     DeleteFileA(labels.c_str());
@@ -160,6 +162,7 @@ TEST_F(DiskRecorder, FullArchiveWithNoRoomForItsNextFileStopsWhereItEnds) {
     }
     DeleteFileA(path.c_str());
     DeleteFileA(labels.c_str());
+    RemoveDirectoryA("H:\\Harkwell");
 }
 
 } // namespace

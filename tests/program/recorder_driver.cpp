@@ -19,8 +19,11 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
     GetWindowThreadProcessId(window, &process);
     char caption[64] = "";
     GetWindowTextA(window, caption, sizeof caption);
+    // The window may start with a note: audio waiting on this PC.
+    const size_t length = strlen(search->caption);
     if (process == search->process && IsWindowVisible(window) &&
-        strcmp(caption, search->caption) == 0) {
+        strncmp(caption, search->caption, length) == 0 &&
+        (caption[length] == '\0' || strncmp(caption + length, " - ", 3) == 0)) {
         search->found = window;
         return FALSE;
     }
@@ -64,6 +67,34 @@ void Recorder::TearDown() {
         }
         CloseHandle(process_);
     }
+}
+
+std::string WaitingFile(const std::string& stem) {
+    wchar_t folder[MAX_PATH];
+    const DWORD units = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    if (units == 0 || units >= MAX_PATH) {
+        return "";
+    }
+    const std::string pattern = Utf8(folder) + "\\Harkwell\\" + stem + "-*.wav";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    FindClose(search);
+    return Utf8(folder) + "\\Harkwell\\" + Utf8(found.cFileName);
+}
+
+void Recorder::RelaunchWithLocalData(const char* folder) {
+    EXPECT_EQ(CloseAndWait(), 0u);
+    CloseHandle(process_);
+    char local[MAX_PATH] = "";
+    GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+    SetEnvironmentVariableA("LOCALAPPDATA", folder);
+    Launch("");
+    SetEnvironmentVariableA("LOCALAPPDATA", local);
+    ASSERT_NE(process_, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return (window_ = Find("Harkwell")) != nullptr; }));
 }
 
 HWND Recorder::Find(const char* caption) {

@@ -25,6 +25,10 @@ constexpr wchar_t SETTINGS_KEY[] = L"Software\\Harkwell";
 void ForgetChoices();
 
 // Starts harkwell.exe for each test and ends it after.
+// A WAV on this PC's disk where audio waits for an archive whose name
+// begins with `stem`, or "" if there is none.
+std::string WaitingFile(const std::string& stem);
+
 class Recorder : public testing::Test {
   protected:
     HANDLE process_ = nullptr;
@@ -40,8 +44,13 @@ class Recorder : public testing::Test {
     // run, unless a test running meanwhile starts a recording, so a test that
     // needs the window as it first opens runs alone.
     void Launch(const std::string& arguments, DWORD priority = 0);
+    // Closes the program started by SetUp and starts it again with its
+    // folder for audio waiting (the user's local application data) in
+    // `folder`: this PC's disk as the archive's.
+    void RelaunchWithLocalData(const char* folder);
 
-    // A visible top-level window of the program with this caption, or null.
+    // A visible top-level window of the program with this caption, or with
+    // it and a note after " - ", or null.
     HWND Find(const char* caption);
     // Texts here are UTF-8, read from the window in UTF-16.
     std::string Text(int id);

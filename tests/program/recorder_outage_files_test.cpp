@@ -65,7 +65,7 @@ TEST_F(ArchiveOutage, ArchivePutBackAsAnotherFileIsNeverWritten) {
     const uint32_t from = ExpectToneGoesOn(left, ReadAll(next));
     printf("the next file goes on from frame %u of %u in the first\n", from,
            static_cast<uint32_t>((left.size() - 44) / FRAME_BYTES));
-    EXPECT_GT((from + frames) / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    EXPECT_GT((from + frames) / static_cast<double>(RATE), (stopped - started) / 1000.0 - 0.05);
     ExpectReadBack(next, RATE, frames);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -116,7 +116,8 @@ TEST_F(ArchiveOutage, FullDiskKeepsWhatAStreamedArchiveHeld) {
     EXPECT_TRUE(std::equal(old.begin() + 44, old.end(), file.begin() + 44))
         << "the old audio is not kept as it was";
     ExpectUnbrokenToneAt(file, old.size());
-    EXPECT_GT((frames - 10 * FRAMES_PER_BLOCK) / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    EXPECT_GT((frames - 10 * FRAMES_PER_BLOCK) / static_cast<double>(RATE),
+              (stopped - started) / 1000.0 - 0.05);
     ExpectReadBack(path, RATE, frames);
     ExpectTimeline(path, {outage});
     EXPECT_EQ(CloseAndWait(), 0u);

@@ -21,7 +21,19 @@
 #include <cstring>
 #include <functional>
 
-inline constexpr uint32_t RATE = 44100;
+// The rate recorded at: 44100 Hz, or HARKWELL_OUTAGE_RATE, one of the
+// window's list, to measure an outage at another rate once.
+inline const uint32_t RATE_LIST[] = {44100, 32000, 22050, 11025, 8000};
+inline const int RATE_ENTRY = [] {
+    const char* rate = getenv("HARKWELL_OUTAGE_RATE");
+    for (int entry = 0; rate != nullptr && entry < 5; entry++) {
+        if (RATE_LIST[entry] == static_cast<uint32_t>(atoi(rate))) {
+            return entry;
+        }
+    }
+    return 0;
+}();
+inline const uint32_t RATE = RATE_LIST[RATE_ENTRY];
 
 // An outage as the test makes it, and as the recorder tells of it: the
 // caption while it lasts, and the timeline's line once it is over.
@@ -113,6 +125,19 @@ inline void ExpectTimeline(const std::string& path, const std::vector<TimelineOu
     }
 }
 
+// Removes every WAV of audio waiting, and its labels: a test begins and
+// ends with none, which would name itself in the window's caption.
+inline void DeleteWaitingAudio() {
+    // Every archive of these tests is named outage...
+    for (std::string path; !(path = WaitingFile("outage")).empty();) {
+        DeleteFileW(Wide(LabelsOf(path)).c_str());
+        if (!DeleteFileW(Wide(path).c_str())) {
+            ADD_FAILURE() << "cannot delete " << path;
+            return;
+        }
+    }
+}
+
 class ArchiveOutage : public Recorder {
   protected:
     const std::string tone_ = ProgramFolder() + "tone";
@@ -121,11 +146,13 @@ class ArchiveOutage : public Recorder {
     void SetUp() override {
         WriteAll(tone_, {});
         EndOutage();
+        DeleteWaitingAudio();
         DeleteFileA(flashes_.c_str());
         Recorder::SetUp();
     }
     void TearDown() override {
         EndOutage();
+        DeleteWaitingAudio();
         Recorder::TearDown();
         DeleteFileA(tone_.c_str());
     }
@@ -149,7 +176,7 @@ class ArchiveOutage : public Recorder {
     // meets a recording under way, with audio confirmed.
     void StartRecording(const std::string& path, DWORD& started) {
         const uint64_t before = std::max<uint64_t>(FileLength(path), WAV_HEADER_SIZE);
-        SetUpRecording(path, 0);
+        SetUpRecording(path, RATE_ENTRY);
         Press(ID_START);
         ASSERT_TRUE(WaitFor([&] { return Recording() || Find("H A R K"); }));
         started = GetTickCount();

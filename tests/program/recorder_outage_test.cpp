@@ -54,30 +54,13 @@ TEST_F(ArchiveOutage, OutagesLoseNoFrame) {
     EXPECT_EQ(Caption(), "Harkwell");
     EXPECT_EQ(Flashes(), flashes);
     const uint32_t frames = ExpectTrueArchive(path, RATE);
-    printf("%.3f s stored for %.3f s recorded\n", frames / 44100.0, (stopped - started) / 1000.0);
-    EXPECT_GT(frames / 44100.0, (stopped - started) / 1000.0 - 0.05);
+    printf("%.3f s stored for %.3f s recorded\n", frames / static_cast<double>(RATE),
+           (stopped - started) / 1000.0);
+    EXPECT_GT(frames / static_cast<double>(RATE), (stopped - started) / 1000.0 - 0.05);
     ExpectUnbrokenTone(path, frames);
     ExpectReadBack(path, RATE, frames);
     ExpectTimeline(path, outages);
     EXPECT_EQ(CloseAndWait(), 0u);
-}
-
-// The WAV on this PC's disk where audio waits for the archive named
-// `stem`.wav, and the audio it holds; "" if there is none.
-std::string WaitingFile(const std::string& stem) {
-    wchar_t folder[MAX_PATH];
-    const DWORD units = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-    if (units == 0 || units >= MAX_PATH) {
-        return "";
-    }
-    const std::string pattern = Utf8(folder) + "\\Harkwell\\" + stem + "-*.wav";
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return "";
-    }
-    FindClose(search);
-    return Utf8(folder) + "\\Harkwell\\" + Utf8(found.cFileName);
 }
 
 // Stop and Close while the disk is out of reach give nothing up and wait for
@@ -131,14 +114,16 @@ TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
         const std::vector<unsigned char> spill = ReadAll(waiting);
         first.insert(first.end(), spill.begin() + WAV_HEADER_SIZE, spill.end());
         ExpectUnbrokenToneAt(first, WAV_HEADER_SIZE);
-        EXPECT_GT((first.size() - WAV_HEADER_SIZE) / FRAME_BYTES / 44100.0,
+        EXPECT_GT((first.size() - WAV_HEADER_SIZE) / FRAME_BYTES / static_cast<double>(RATE),
                   (ended - started) / 1000.0 - 0.05)
             << kept << " frames kept";
 
         if (!close) {
             EXPECT_EQ(CloseAndWait(), 0u);
         }
+        // Started again, the program tells of the audio waiting.
         ASSERT_NO_FATAL_FAILURE(Relaunch());
+        EXPECT_EQ(Caption(), "Harkwell - audio waits on this PC for the archive, in " + waiting);
         ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
         ASSERT_NO_FATAL_FAILURE(RecordOn(path));
         ASSERT_NO_FATAL_FAILURE(StopRecording());
