@@ -44,6 +44,26 @@ std::string Blocks(const std::string& path) {
     return blocks;
 }
 
+// A spill is named after its archive, with a number from the archive's
+// whole path in any case of its letters: archives of one name in two
+// folders never share one.
+TEST(WriterSpill, SpillNamedAfterTheArchivesWholePath) {
+    const auto spill = [](const char* archive) {
+        char path[PATH_SIZE] = "";
+        return SpillPath("C:\\Users\\a\\AppData\\Local\\Harkwell", archive, path, sizeof path)
+                   ? std::string(path)
+                   : std::string("refused");
+    };
+    const std::string radio = spill("D:\\radio\\radio.wav");
+    EXPECT_EQ(radio.rfind("C:\\Users\\a\\AppData\\Local\\Harkwell\\radio-", 0), 0u) << radio;
+    EXPECT_EQ(radio.size(), strlen("C:\\Users\\a\\AppData\\Local\\Harkwell\\radio-12345678.wav"));
+    EXPECT_EQ(spill("d:\\RADIO\\Radio.WAV").substr(radio.size() - 12),
+              radio.substr(radio.size() - 12));
+    EXPECT_NE(spill("E:\\radio\\radio.wav"), radio);
+    EXPECT_EQ(spill("\\\\server\\share\\log.raw").find("\\log.raw-"), 33u);
+    EXPECT_EQ(spill(("D:\\" + std::string(250, 'n') + ".wav").c_str()), "refused");
+}
+
 // The queue holds no more than a few blocks, and an outage lasts far longer:
 // every block after the first failure waits on this PC's disk, labelled
 // there, and is joined in order once the archive is back, new audio after
