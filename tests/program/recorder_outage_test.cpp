@@ -63,28 +63,33 @@ TEST_F(ArchiveOutage, OutagesLoseNoFrame) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// How a recording during an outage ends.
+enum Ending { STOP, CLOSE, KILL };
+
 // Stop and Close while the disk is out of reach give nothing up and wait for
 // nothing: the save ends at once, the audio since the outage began waiting
 // on this PC's disk in a WAV that plays on its own, named by the caption
-// after Stop, left by the program after Close. The next Start to the
-// archive, the disk back, joins it first: the archive then holds the first
-// recording's tone unbroken, then the second's, the outage told where the
-// audio kept begins, and the WAV on this PC is gone.
-TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
-    for (const bool close : {false, true}) {
+// after Stop, left by the program after Close, and after the program was
+// killed. The next Start to the archive, the disk back, joins it first: the
+// archive then holds the first recording's tone unbroken, then the second's,
+// the outage told where the audio kept begins (or, after the kill, where
+// the recording ended unseen), and the WAV on this PC is gone.
+TEST_F(ArchiveOutage, EndingDuringAnOutageKeepsTheAudioOnThisPC) {
+    for (const Ending ending : {STOP, CLOSE, KILL}) {
+        const char* name = ending == STOP ? "stop" : ending == CLOSE ? "close" : "kill";
         // Each recording by a fresh program, whose tone is known from its start.
-        if (close) {
+        if (ending != STOP) {
             ASSERT_NO_FATAL_FAILURE(Relaunch());
         }
-        const char* stem = close ? "outage-close" : "outage-stop";
-        const std::string path = FreshArchive(std::string(stem) + ".wav");
+        const std::string stem = std::string("outage-") + name;
+        const std::string path = FreshArchive(stem + ".wav");
         DWORD started = 0;
         ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
         BeginOutage(LOST);
         ASSERT_NO_FATAL_FAILURE(AwaitOutage(LOST));
         Sleep(2000);
         const DWORD ended = GetTickCount();
-        if (close) {
+        if (ending == CLOSE) {
             Press(IDCANCEL);
             EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
             // No question of waiting for the disk, nor any report.
@@ -92,16 +97,18 @@ TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
             DWORD code = 99;
             GetExitCodeProcess(process_, &code);
             EXPECT_EQ(code, 0u);
-        } else {
+        } else if (ending == STOP) {
             Press(ID_STOP);
             ASSERT_TRUE(WaitFor([&] { return Stopped() || Find("H A R K"); }));
             ASSERT_TRUE(Stopped()) << "instead: " << TakeMessage();
+        } else {
+            TerminateProcess(process_, 1);
+            ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
         }
-        printf("%s: the save ended %lu ms after it\n", close ? "Close" : "Stop",
-               GetTickCount() - ended);
+        printf("%s: the save ended %lu ms after it\n", name, GetTickCount() - ended);
         const std::string waiting = WaitingFile(stem);
         ASSERT_NE(waiting, "");
-        if (!close) {
+        if (ending == STOP) {
             EXPECT_EQ(Caption(),
                       "Harkwell - audio waits on this PC for the archive, in " + waiting);
         }
@@ -109,16 +116,21 @@ TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
         // The archive, true as far as its header claims, then the audio that
         // waited, is the first recording's tone unbroken, as long as it ran.
         ExpectClaimedTone(path);
-        const uint32_t kept = ExpectTrueArchive(waiting, RATE);
+        if (ending != KILL) {
+            ExpectTrueArchive(waiting, RATE);
+        }
         std::vector<unsigned char> first = ReadAll(path);
         const std::vector<unsigned char> spill = ReadAll(waiting);
         first.insert(first.end(), spill.begin() + WAV_HEADER_SIZE, spill.end());
         ExpectUnbrokenToneAt(first, WAV_HEADER_SIZE);
+        // A kill loses what a kill loses with the disk well: the block
+        // filling and the one on its way to the disk.
+        const double lost = ending == KILL ? 2.0 * FRAMES_PER_BLOCK / RATE : 0.05;
         EXPECT_GT((first.size() - WAV_HEADER_SIZE) / FRAME_BYTES / static_cast<double>(RATE),
-                  (ended - started) / 1000.0 - 0.05)
-            << kept << " frames kept";
+                  (ended - started) / 1000.0 - lost)
+            << (spill.size() - WAV_HEADER_SIZE) / FRAME_BYTES << " frames kept";
 
-        if (!close) {
+        if (ending == STOP) {
             EXPECT_EQ(CloseAndWait(), 0u);
         }
         // Started again, the program tells of the audio waiting.
@@ -136,14 +148,33 @@ TEST_F(ArchiveOutage, StopAndCloseDuringAnOutageKeepTheAudioOnThisPC) {
         ExpectUnbrokenToneAt(file, first.size());
         ExpectReadBack(path, RATE, frames);
         EXPECT_EQ(WaitingFile(stem), "");
-        const std::vector<Label> labels = ReadLabels(path);
-        const char* expected[] = {"Recording started", "Archive out of reach for ",
-                                  "Recording stopped", "Recording started", "Recording stopped"};
-        ASSERT_EQ(labels.size(), std::size(expected));
-        for (size_t n = 0; n < labels.size(); n++) {
-            EXPECT_EQ(labels[n].text.rfind(expected[n], 0), 0u) << labels[n].text;
+        // A kill between a write and its header leaves audio no header
+        // claimed, which is marked, and kept, as after any crash.
+        std::vector<Label> labels;
+        std::string all;
+        for (const Label& label : ReadLabels(path)) {
+            all += label.text + "\n";
+            if (label.text.rfind("Audio written but not confirmed", 0) != 0) {
+                labels.push_back(label);
+            }
         }
-        EXPECT_NE(labels[1].text.find(", its audio kept on this PC and joined"), std::string::npos);
+        const char* end = ending == KILL ? "Recording ended without a Stop" : "Recording stopped";
+        const char* expected[] = {"Recording started", "Archive out of reach for ", end,
+                                  "Recording started", "Recording stopped"};
+        // Killed, the outage never ended: nothing tells of it but the end.
+        const size_t skipped = ending == KILL ? 1 : 0;
+        ASSERT_EQ(labels.size() + skipped, std::size(expected)) << all;
+        for (size_t n = 0, at = 0; n < std::size(expected); n++) {
+            if (n == 1 && ending == KILL) {
+                continue;
+            }
+            EXPECT_EQ(labels[at++].text.rfind(expected[n], 0), 0u) << all;
+        }
+        if (ending != KILL) {
+            EXPECT_NE(labels[1].text.find(", its audio kept on this PC and joined"),
+                      std::string::npos)
+                << all;
+        }
         EXPECT_EQ(CloseAndWait(), 0u);
     }
 }
