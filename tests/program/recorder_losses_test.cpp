@@ -10,17 +10,21 @@
 
 namespace {
 
-// G: is a small drive that the test run mounts. Once it is full the
-// recording goes on, saying so, its audio kept on this PC's disk; Close asks
-// nothing more and ends at once, leaving whole blocks under a true header in
-// the archive, and the rest in a true WAV on this PC.
-TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPC) {
+// G: is a small drive that the test run mounts (one test uses it, so that
+// no other fills it meanwhile). Once it is full the recording goes on,
+// saying so, its audio kept on this PC's disk; Close asks nothing more and
+// ends at once, leaving whole blocks under a true header in the archive, and
+// the rest in a true WAV on this PC. With this PC's folder on G: too, what
+// waits stays in memory for a disk that may yet be freed; closing asks
+// whether to wait for it, and No gives up what waits, told, leaving whole
+// blocks under a true header.
+TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPCOrWaitsWhenThatIsFullToo) {
     if (GetFileAttributesA("G:\\") == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no small drive G: (mounting a tmpfs needs root)";
     }
-    const std::string path = "G:\\window-kept.wav";
-    DeleteFileA(path.c_str());
-    SetUpRecording(path, 0);
+    const std::string kept = "G:\\window-kept.wav";
+    DeleteFileA(kept.c_str());
+    SetUpRecording(kept, 0);
     Press(ID_START);
     ASSERT_TRUE(WaitFor([&] { return Caption().find(", kept on this PC (") != std::string::npos; }))
         << Caption();
@@ -29,32 +33,23 @@ TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPC) {
     Press(IDCANCEL);
     EXPECT_EQ(TakeMessage(IDYES), "Harkwell is recording. Stop the recording and close?");
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0) << TakeMessage();
-    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    uint32_t frames = ExpectTrueArchive(kept, 44100);
     EXPECT_EQ(frames % FRAMES_PER_BLOCK, 0u);
     EXPECT_GT(frames, 0u);
-    DeleteFileA(path.c_str());
-    const std::string kept = WaitingFile("window-kept");
-    ASSERT_NE(kept, "");
-    EXPECT_GT(ExpectTrueArchive(kept, 44100), 0u);
-    DeleteFileW(Wide(kept).c_str());
-    DeleteFileW(Wide(kept.substr(0, kept.size() - 4) + ".labels.txt").c_str());
-}
+    DeleteFileA(kept.c_str());
+    const std::string waiting = WaitingFile("window-kept");
+    ASSERT_NE(waiting, "");
+    EXPECT_GT(ExpectTrueArchive(waiting, 44100), 0u);
+    DeleteFileW(Wide(waiting).c_str());
+    DeleteFileW(Wide(waiting.substr(0, waiting.size() - 4) + ".labels.txt").c_str());
 
-// This PC's disk the archive's, and as full: what waits for the disk stays
-// in memory, for a disk that may yet be freed; closing asks whether to wait
-// for it, and No gives up what waits, told, leaving whole blocks under a
-// true header.
-TEST_F(Recorder, FullDiskIsWaitedForUntilClosingGivesUp) {
-    if (GetFileAttributesA("G:\\") == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "no small drive G: (mounting a tmpfs needs root)";
-    }
     ASSERT_NO_FATAL_FAILURE(RelaunchWithLocalData("G:"));
     const std::string path = "G:\\window-full.wav";
     DeleteFileA(path.c_str());
     SetUpRecording(path, 0);
     Press(ID_START);
     ASSERT_TRUE(WaitFor([&] { return Caption().find("disk full for ") != std::string::npos; }))
-        << Caption();
+        << Caption() << (Find("H A R K") ? ": " + TakeMessage() : "");
     EXPECT_NE(Caption().find(" s of audio waiting"), std::string::npos) << Caption();
     EXPECT_TRUE(Recording());
     Press(IDCANCEL);
@@ -65,7 +60,7 @@ TEST_F(Recorder, FullDiskIsWaitedForUntilClosingGivesUp) {
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
     ASSERT_EQ(WaitForSingleObject(process_, PATIENCE_MS), WAIT_OBJECT_0);
-    const uint32_t frames = ExpectTrueArchive(path, 44100);
+    frames = ExpectTrueArchive(path, 44100);
     EXPECT_EQ(frames % FRAMES_PER_BLOCK, 0u);
     EXPECT_GT(frames, 0u);
     const std::string copy = TestPath("window-full.wav");
