@@ -50,7 +50,8 @@ uint32_t SequenceNumber(const char* name, const char* stemEnd, const char*& root
     return number;
 }
 
-// ".wav" in any case: the archive's own extension, which its label file drops.
+} // namespace
+
 bool IsWavExtension(const char* extension) {
     const char* wav = ".wav";
     for (int n = 0; n < 4; n++) {
@@ -61,8 +62,6 @@ bool IsWavExtension(const char* extension) {
     }
     return extension[4] == '\0';
 }
-
-} // namespace
 
 const char* FileNameOf(const char* path) {
     const char* name = path;

@@ -1,106 +1,137 @@
-// The spill on this PC's disk: made when the archive first fails the
-// writer, read back as the archive takes it, removed once the archive's
-// flush confirms the last of it.
-#include "spill.h"
+// The spill on this PC's disk as it is written: made when the archive
+// first fails the writer, a part after another, ended whole with the
+// recording.
+#include "spill_parts.h"
 
-#include "archive_steps.h"
-
-#include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The first line of a spill's label file, which names its archive: the
-// file it is (its volume and index) and its length when the spill began,
-// then its path; written, and read back.
-constexpr char OWNER_LINE[] = "0.000000\t0.000000\tKept on this PC (file %08" PRIX32 "-%016" PRIX64
-                              ", from byte %" PRIu32 ") the archive %s\n";
-constexpr char OWNER_READ[] =
-    "0.000000\t0.000000\tKept on this PC (file %8" SCNx32 "-%16" SCNx64 ", from byte %" SCNu32 ")";
-
 // A number from the whole path, the same for any case of its letters, as
-// Windows' file names are.
-uint32_t PathNumber(const char* path) {
+// Windows' file names are, and from the file's identity on its volume.
+uint32_t ArchiveNumber(const char* path, const FileIdentity& identity) {
     uint32_t number = 2166136261u;
+    const auto mix = [&number](unsigned char byte) { number = (number ^ byte) * 16777619u; };
     for (const char* c = path; *c != '\0'; c++) {
-        const char lower = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
-        number = (number ^ static_cast<unsigned char>(lower)) * 16777619u;
+        mix(static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c));
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+        mix(static_cast<unsigned char>(identity.volume >> shift));
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        mix(static_cast<unsigned char>(identity.index >> shift));
     }
     return number;
 }
 
-bool WriteOwner(Spill& spill, const ArchiveFile& archive) {
-    char line[PATH_SIZE + 160];
-    snprintf(line, sizeof line, OWNER_LINE, archive.identity.volume, archive.identity.index,
-             archive.length, archive.path);
-    return AppendLabel(spill.timeline.labels, line);
+// A new part at `path`, at `rate`, its timeline named for the archive and
+// the recording's `device`; nothing is left of it if it cannot be made.
+bool StartPart(Spill& spill, const char* path, uint32_t rate, const char* device) {
+    // A file left at this path is waiting audio of its own, never written over.
+    uint32_t foundRate = 0;
+    spill.file = {};
+    if (LookAtPath(path) != PATH_NOTHING ||
+        OpenArchive(spill.file, path, rate, foundRate) != ARCHIVE_OK) {
+        spill.file = {};
+        return false;
+    }
+    Timeline& timeline = spill.timeline;
+    timeline = {};
+    timeline.rate = rate;
+    snprintf(timeline.device, sizeof timeline.device, "%s", device);
+    strcpy(timeline.archivePath, spill.file.path);
+    LabelsFound found;
+    timeline.state =
+        OpenLabels(timeline.labels, spill.file.path, spill.file.length, timeline.rate, found);
+    if (timeline.state != TIMELINE_KEPT || found.lines ||
+        !AppendLabel(timeline.labels, spill.owner)) {
+        // Without its owner the part could not be joined after a crash.
+        CloseLabels(timeline.labels);
+        FinaliseArchive(spill.file);
+        DeleteFileAtPath(spill.file.path);
+        spill.file = {};
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool SpillPath(const char* folder, const char* archivePath, char* path, uint32_t size) {
-    const char* name = archivePath;
-    for (const char* c = archivePath; *c != '\0'; c++) {
-        if (*c == '\\' || *c == '/' || *c == ':') {
-            name = c + 1;
-        }
-    }
+bool PartPath(const Spill& spill, uint32_t part, char* path, uint32_t size) {
+    const int made =
+        part == 1 ? snprintf(path, size, "%s", spill.firstPath)
+                  : snprintf(path, size, "%.*s-%" PRIu32 ".wav",
+                             static_cast<int>(strlen(spill.firstPath) - 4), spill.firstPath, part);
+    return made > 0 && static_cast<uint32_t>(made) < size && PathFits(path);
+}
+
+bool SpillPath(const char* folder, const char* archivePath, const FileIdentity& identity,
+               char* path, uint32_t size) {
+    const char* name = FileNameOf(archivePath);
     // The archive's name without its .wav, which the spill's own follows.
     uint32_t stem = static_cast<uint32_t>(strlen(name));
-    if (stem >= 4 && (name[stem - 4] == '.') && (name[stem - 3] | 0x20) == 'w' &&
-        (name[stem - 2] | 0x20) == 'a' && (name[stem - 1] | 0x20) == 'v') {
+    if (stem >= 4 && IsWavExtension(name + stem - 4)) {
         stem -= 4;
     }
     const int made = snprintf(path, size, "%s\\%.*s-%08" PRIX32 ".wav", folder,
-                              static_cast<int>(stem), name, PathNumber(archivePath));
+                              static_cast<int>(stem), name, ArchiveNumber(archivePath, identity));
     return made > 0 && static_cast<uint32_t>(made) < size && PathFits(path);
 }
 
 bool OpenSpill(Spill& spill, const ArchiveFile& archive, uint64_t stream, const char* device) {
     spill = {};
     char folder[PATH_SIZE];
-    char path[PATH_SIZE];
     uint64_t free = 0;
     if (!SpillFolder(folder, sizeof folder) ||
-        !SpillPath(folder, archive.path, path, sizeof path) ||
-        (ArchiveFreeSpace(path, free) && free < SPILL_KEEPS_FREE)) {
+        !SpillPath(folder, archive.path, archive.identity, spill.firstPath,
+                   sizeof spill.firstPath) ||
+        (ArchiveFreeSpace(spill.firstPath, free) && free < SPILL_KEEPS_FREE)) {
         return false;
     }
-    // A spill left at this path is waiting audio of its own, never written over.
-    if (LookAtPath(path) != PATH_NOTHING) {
-        return false;
-    }
-    uint32_t foundRate = 0;
-    if (OpenArchive(spill.file, path, archive.header.sampleRate, foundRate) != ARCHIVE_OK) {
-        return false;
-    }
-    Timeline& timeline = spill.timeline;
-    timeline = {};
-    timeline.rate = archive.header.sampleRate;
-    snprintf(timeline.device, sizeof timeline.device, "%s", device);
-    strcpy(timeline.archivePath, spill.file.path);
-    LabelsFound found;
-    timeline.state =
-        OpenLabels(timeline.labels, spill.file.path, spill.file.length, timeline.rate, found);
-    if (timeline.state != TIMELINE_KEPT || found.lines || !WriteOwner(spill, archive)) {
-        // Without its owner the spill could not be joined after a crash.
-        CloseLabels(timeline.labels);
-        FinaliseArchive(spill.file);
-        DeleteFileAtPath(spill.file.path);
+    snprintf(spill.owner, sizeof spill.owner, OWNER_LINE, archive.identity.volume,
+             archive.identity.index, archive.length, archive.path);
+    if (!StartPart(spill, spill.firstPath, archive.header.sampleRate, device)) {
         return false;
     }
     spill.open = true;
-    spill.stream = stream;
+    spill.part = spill.joinPart = 1;
+    spill.stream = spill.partStream = stream;
     spill.joined = WAV_HEADER_SIZE;
     return true;
 }
 
 bool SpillHasRoom(const Spill& spill) {
     uint64_t free = 0;
-    return spill.open && !spill.failed && ArchiveHasRoomFor(spill.file, sizeof(StereoBlock)) &&
+    return spill.open && !spill.failed &&
            !(ArchiveFreeSpace(spill.file.path, free) && free < SPILL_KEEPS_FREE);
+}
+
+bool MoveSpillOn(Spill& spill) {
+    char next[PATH_SIZE];
+    if (!PartPath(spill, spill.part + 1, next, sizeof next) || LookAtPath(next) != PATH_NOTHING) {
+        spill.failed = true;
+        return false;
+    }
+    const uint32_t rate = spill.timeline.rate;
+    char device[sizeof spill.timeline.device];
+    memcpy(device, spill.timeline.device, sizeof device);
+    const uint32_t length = spill.file.confirmed;
+    FinaliseArchive(spill.file);
+    CloseLabels(spill.timeline.labels);
+    spill.part++;
+    spill.partStream += length - WAV_HEADER_SIZE;
+    // The full part, if it is the one being joined, is read from now on.
+    if (spill.joinPart == spill.part - 1 && !OpenJoinPart(spill)) {
+        spill.failed = true;
+    }
+    if (!StartPart(spill, next, rate, device)) {
+        // Nothing more is kept here; what the parts hold is still joined.
+        spill.file.length = spill.file.confirmed = WAV_HEADER_SIZE;
+        spill.failed = true;
+        return false;
+    }
+    return true;
 }
 
 ArchiveResult SpillFrames(Spill& spill, const StereoBlock& block, uint32_t frames) {
@@ -116,109 +147,25 @@ ArchiveResult ClaimSpilled(Spill& spill) {
     return result;
 }
 
-uint32_t SpillWaiting(const Spill& spill) {
-    return spill.open ? spill.file.confirmed - spill.joined : 0;
-}
-
-uint32_t ReadSpill(const Spill& spill, uint32_t ahead, StereoBlock& block) {
-    const uint32_t at = spill.joined + ahead;
-    if (!spill.open || at >= spill.file.confirmed) {
-        return 0;
+void LabelSpillOutage(Spill& spill, bool full, uint32_t lastedMs, const char* reason) {
+    if (spill.part == 1) {
+        LabelOutage(spill.timeline, WAV_HEADER_SIZE, full, lastedMs, lastedMs, reason, true);
+        return;
     }
-    const uint32_t bytes = std::min<uint32_t>(spill.file.confirmed - at, sizeof block);
-    return spill.file.file != NO_FILE &&
-                   ReadFileAt(spill.file.file, at, &block, bytes).outcome == FILE_DONE
-               ? bytes / FRAME_BYTES
-               : 0;
-}
-
-bool NextJoinedLabel(Spill& spill, char* line, uint32_t size, uint32_t& frames) {
-    const LabelFile& labels = spill.timeline.labels;
-    for (;;) {
-        if (labels.file == NO_FILE || spill.labelsRead >= labels.length) {
-            return false;
-        }
-        const uint32_t bytes = std::min(labels.length - spill.labelsRead, size - 1);
-        if (ReadFileAt(labels.file, spill.labelsRead, line, bytes).outcome != FILE_DONE) {
-            return false;
-        }
-        const char* end = static_cast<const char*>(memchr(line, '\n', bytes));
-        const uint32_t length = end != nullptr ? static_cast<uint32_t>(end - line) : bytes;
-        uint64_t us = 0;
-        if (!ParseLabelStart(line, length, us)) {
-            // Not one of ours: passed over, as a line longer than any we write.
-            spill.labelsRead += length + 1;
-            continue;
-        }
-        frames = static_cast<uint32_t>((us * spill.timeline.rate + 500000) / 1000000);
-        if (WAV_HEADER_SIZE + uint64_t{frames} * FRAME_BYTES > spill.joined) {
-            return false;
-        }
-        // The first line names the archive: it is no label of the audio.
-        const bool owner = spill.labelsRead == 0;
-        spill.labelsRead += length + 1;
-        line[length] = '\0';
-        if (!owner) {
-            return true;
-        }
-    }
-}
-
-void RemoveSpill(Spill& spill) {
-    CloseLabels(spill.timeline.labels);
-    CloseArchiveFile(spill.file);
-    DeleteFileAtPath(spill.file.path);
-    char name[PATH_SIZE];
-    if (LabelFileName(spill.file.path, name, sizeof name)) {
-        DeleteFileAtPath(name);
-    }
-    spill = {};
-}
-
-SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
-    spill = {};
-    char folder[PATH_SIZE];
-    char path[PATH_SIZE];
-    if (!SpillFolder(folder, sizeof folder) ||
-        !SpillPath(folder, archive.path, path, sizeof path) || LookAtPath(path) != PATH_FILE) {
-        return SPILL_NOTHING;
-    }
-    uint32_t foundRate = 0;
-    if (OpenArchive(spill.file, path, archive.header.sampleRate, foundRate) != ARCHIVE_OK) {
-        return SPILL_OTHER_ARCHIVE;
-    }
-    // Its first line names the file it waits for.
-    LabelFile labels = {};
+    // Only the writer's thread tells it, and never on its stack.
+    static Timeline first;
+    first = spill.timeline;
+    first.labels = {};
+    strcpy(first.archivePath, spill.firstPath);
     LabelsFound found;
-    char line[PATH_SIZE + 160] = "";
-    uint32_t volume = 0;
-    uint64_t index = 0;
-    uint32_t from = 0;
-    const bool named =
-        OpenLabels(labels, path, spill.file.length, archive.header.sampleRate, found) ==
-            TIMELINE_KEPT &&
-        ReadFileAt(labels.file, 0, line, std::min<uint32_t>(labels.length, sizeof line - 1))
-                .outcome == FILE_DONE &&
-        sscanf(line, OWNER_READ, &volume, &index, &from) == 3;
-    CloseLabels(labels);
-    if (!named || volume != archive.identity.volume || index != archive.identity.index) {
-        CloseArchiveFile(spill.file);
-        spill = {};
-        return SPILL_OTHER_ARCHIVE;
-    }
-    // What the archive holds past the length it had when the spill began was
-    // written and never confirmed: the spill holds that audio, confirmed,
-    // and is joined over it.
-    if (from >= WAV_HEADER_SIZE && from < archive.length &&
-        (from - WAV_HEADER_SIZE) % FRAME_BYTES == 0) {
-        archive.length = archive.confirmed = from;
-    }
-    spill.open = true;
-    spill.joined = WAV_HEADER_SIZE;
-    return SPILL_JOINS;
+    // The first part is whole and ours: any label of it stands in its audio.
+    first.state = OpenLabels(first.labels, spill.firstPath, UINT32_MAX, first.rate, found);
+    LabelOutage(first, WAV_HEADER_SIZE, full, lastedMs, lastedMs, reason, true);
+    CloseLabels(first.labels);
 }
 
 void EndSpill(Spill& spill, uint32_t agoMs) {
+    CloseJoinPart(spill);
     FinaliseArchive(spill.file);
     EndTimeline(spill.timeline, spill.file.confirmed, agoMs);
     spill.open = false;

@@ -59,6 +59,9 @@ ArchiveResult CheckWavHeader(const WavHeader& found, uint32_t rate);
 
 // Where a file's own name starts in its path, after the last folder separator.
 const char* FileNameOf(const char* path);
+// Whether `extension` is ".wav" in any case: the archive's own extension,
+// which its label file and its spill drop.
+bool IsWavExtension(const char* extension);
 // The UTF-16 units that Windows counts in a UTF-8 text.
 uint32_t Utf16Length(const char* text);
 // True when Windows' file calls take the path whole.

@@ -22,7 +22,8 @@ void ReadyWriter(Writer& writer, uint32_t rate) {
     ClearQueue(writer.queue);
     // The new recording's audio follows what waits on this PC's disk.
     if (writer.spill.open) {
-        writer.queue.queued = writer.queue.written = writer.spill.file.length - WAV_HEADER_SIZE;
+        writer.queue.queued = writer.queue.written =
+            writer.spill.partStream + writer.spill.file.length - WAV_HEADER_SIZE;
     }
     writer.rate = rate;
     writer.asked = {};

@@ -94,6 +94,9 @@ struct Writer {
     StereoBlock joining;
     bool spillRefused;
     bool outageKept;
+    // The most a part of the spill holds, its header included: 0 for a
+    // WAV's own 4 GiB; the tests make it small.
+    uint32_t spillPartLimit;
 };
 
 // What the platform does for the writer.

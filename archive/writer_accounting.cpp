@@ -14,7 +14,10 @@ uint32_t ArchiveLengthAt(const Writer& writer, uint64_t stream) {
 Timeline& TimelineAt(Writer& writer, uint64_t stream, uint32_t& length) {
     Spill& spill = writer.spill;
     if (spill.open && stream >= spill.stream) {
-        length = WAV_HEADER_SIZE + static_cast<uint32_t>(stream - spill.stream);
+        // A label back in a part before the one being written stands at
+        // its start.
+        length = WAV_HEADER_SIZE +
+                 static_cast<uint32_t>(stream > spill.partStream ? stream - spill.partStream : 0);
         return spill.timeline;
     }
     length = ArchiveLengthAt(writer, stream);

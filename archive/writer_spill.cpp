@@ -32,6 +32,7 @@ bool ClaimJoined(Writer& writer, uint32_t bytes) {
                   ArchiveLengthAt(writer, spill.stream + uint64_t{frames} * FRAME_BYTES), line,
                   static_cast<uint32_t>(strlen(line)));
     }
+    JoinNextPart(spill);
     LockWriter();
     writer.news.length = ArchivePosition(writer.archive);
     TellKept(writer);
@@ -56,16 +57,19 @@ void SpillBatch(Writer& writer, uint32_t first, uint32_t slots) {
     }
     writer.outageKept = true;
     uint32_t written = 0;
+    bool full = false;
     for (uint32_t n = 0; n < slots; n++) {
         const uint32_t slot = (first + n) % QUEUE_BLOCKS;
-        const uint32_t frames = writer.queue.frames[slot];
-        if (!ArchiveHasRoomFor(spill.file, frames * FRAME_BYTES)) {
-            spill.failed = true;
+        const uint32_t bytes = writer.queue.frames[slot] * FRAME_BYTES;
+        const uint32_t limit = writer.spillPartLimit;
+        full = !ArchiveHasRoomFor(spill.file, bytes) ||
+               (limit != 0 && uint64_t{spill.file.length} + bytes > limit);
+        if (full) {
             break;
         }
         // A failed write leaves the spill at what it confirmed: nothing of
         // this batch is given back, and what waits stays for the archive.
-        if (SpillFrames(spill, writer.audio[slot], frames) != ARCHIVE_OK) {
+        if (SpillFrames(spill, writer.audio[slot], bytes / FRAME_BYTES) != ARCHIVE_OK) {
             LockWriter();
             TellKept(writer);
             UnlockWriter();
@@ -76,6 +80,10 @@ void SpillBatch(Writer& writer, uint32_t first, uint32_t slots) {
     const ArchiveResult claimed = ClaimSpilled(spill);
     if (claimed == ARCHIVE_OK || claimed == ARCHIVE_HEADER_FAILED) {
         ReleaseSlotsWritten(writer, written);
+        // The rest goes on in the spill's next part.
+        if (full) {
+            MoveSpillOn(spill);
+        }
     }
 }
 
@@ -87,8 +95,18 @@ void JoinSpill(Writer& writer) {
     uint64_t stream = spill.stream + (spill.joined - WAV_HEADER_SIZE);
     uint32_t ahead = 0;
     for (uint32_t n = 0; n < JOIN_BLOCKS; n++) {
-        const uint32_t frames = ReadSpill(spill, ahead, writer.joining);
-        if (frames == 0) {
+        uint32_t frames = 0;
+        const SpillRead read = ReadSpill(spill, ahead, writer.joining, frames);
+        if (read == SPILL_READ_FAILED) {
+            // This PC's disk would not give the audio back: what was joined
+            // is claimed, and the rest tried again as the archive's
+            // failures are, waiting where it is.
+            if (ClaimJoined(writer, ahead)) {
+                Failed(writer, ARCHIVE_WRITE_FAILED);
+            }
+            return;
+        }
+        if (read == SPILL_PART_JOINED) {
             break;
         }
         const uint32_t bytes = frames * FRAME_BYTES;

@@ -113,9 +113,8 @@ void Finish(Writer& writer, uint32_t endAt) {
         // The outage, so far, where the audio kept begins: it is told once
         // that audio is joined.
         const uint32_t now = WriterClock();
-        LabelOutage(writer.spill.timeline, WAV_HEADER_SIZE, writer.outage.full,
-                    now - writer.outage.since, now - writer.outage.since,
-                    SystemReason(writer.outage.error), true);
+        LabelSpillOutage(writer.spill, writer.outage.full, now - writer.outage.since,
+                         SystemReason(writer.outage.error));
         CloseLabels(writer.timeline.labels);
         EndSpill(writer.spill, now - endAt);
     } else {
@@ -130,7 +129,7 @@ void Finish(Writer& writer, uint32_t endAt) {
     writer.news.finalised = finalised;
     writer.news.claimed = writer.archive.flushedClaim;
     if (kept) {
-        strcpy(writer.news.keptPath, writer.spill.file.path);
+        strcpy(writer.news.keptPath, writer.spill.firstPath);
     }
     writer.news.timeline = writer.timeline.state;
     writer.news.busy = false;

@@ -238,7 +238,7 @@ FileResult ReadFileAt(FileHandle handle, uint64_t offset, void* data, uint32_t s
     if (file != nullptr && offset + size > SizeOf(*file, file->written)) {
         result = {FILE_FAILED, 38};
     }
-    if (result.outcome == FILE_DONE) {
+    if (result.outcome == FILE_DONE && size > 0) {
         memcpy(data, file->written.data() + Kept(*file, offset), size);
     }
     return result;

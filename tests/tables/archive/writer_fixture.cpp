@@ -50,6 +50,7 @@ void Begin(bool atSeam) {
     writer.archive = {};
     writer.timeline = {};
     writer.spill = {};
+    writer.spillPartLimit = 0;
     gQueued = 0;
     if (atSeam) {
         WavHeader header;

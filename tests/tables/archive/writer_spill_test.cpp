@@ -11,11 +11,18 @@
 
 namespace {
 
-// The spill of a.wav on this PC's disk.
-std::string SpillOf(const char* archive) {
+// The first part of the spill of the archive being written, on this PC's
+// disk, or its part `part`.
+std::string SpillOf(uint32_t part = 1) {
+    const ArchiveFile& archive = TestWriter().archive;
     char path[PATH_SIZE];
-    EXPECT_TRUE(SpillPath(LOCAL_FOLDER, archive, path, sizeof path));
-    return path;
+    EXPECT_TRUE(SpillPath(LOCAL_FOLDER, archive.path, archive.identity, path, sizeof path));
+    const std::string first = path;
+    return part == 1 ? first
+                     : first.substr(0, first.size() - 4)
+                           .append("-")
+                           .append(std::to_string(part))
+                           .append(".wav");
 }
 
 std::string LabelsBeside(const std::string& wav) {
@@ -44,13 +51,24 @@ std::string Blocks(const std::string& path) {
     return blocks;
 }
 
+// The next Start to a.wav: what it found waiting on this PC's disk.
+SpillFound StartAgain() {
+    Writer& writer = TestWriter();
+    uint32_t foundRate = 0;
+    EXPECT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    const SpillFound found = StartArchiveTimeline(writer, RATE, "Line In");
+    ReadyWriter(writer, RATE);
+    return found;
+}
+
 // A spill is named after its archive, with a number from the archive's
-// whole path in any case of its letters: archives of one name in two
-// folders never share one.
-TEST(WriterSpill, SpillNamedAfterTheArchivesWholePath) {
-    const auto spill = [](const char* archive) {
+// whole path in any case of its letters and from which file it is: archives
+// of one name in two folders, or a new file where one was, never share one.
+TEST(WriterSpill, SpillNamedAfterTheArchivesWholePathAndFile) {
+    const auto spill = [](const char* archive, uint64_t index = 7) {
         char path[PATH_SIZE] = "";
-        return SpillPath("C:\\Users\\a\\AppData\\Local\\Harkwell", archive, path, sizeof path)
+        return SpillPath("C:\\Users\\a\\AppData\\Local\\Harkwell", archive, {3, index}, path,
+                         sizeof path)
                    ? std::string(path)
                    : std::string("refused");
     };
@@ -60,6 +78,7 @@ TEST(WriterSpill, SpillNamedAfterTheArchivesWholePath) {
     EXPECT_EQ(spill("d:\\RADIO\\Radio.WAV").substr(radio.size() - 12),
               radio.substr(radio.size() - 12));
     EXPECT_NE(spill("E:\\radio\\radio.wav"), radio);
+    EXPECT_NE(spill("D:\\radio\\radio.wav", 8), radio);
     EXPECT_EQ(spill("\\\\server\\share\\log.raw").find("\\log.raw-"), 33u);
     EXPECT_EQ(spill(("D:\\" + std::string(250, 'n') + ".wav").c_str()), "refused");
 }
@@ -70,7 +89,7 @@ TEST(WriterSpill, SpillNamedAfterTheArchivesWholePath) {
 // it; the spill goes once the archive's flush confirms the last of it.
 TEST(WriterSpill, LongOutageIsKeptJoinedAndRemoved) {
     Begin(false);
-    const std::string spill = SpillOf("a.wav");
+    const std::string spill = SpillOf();
     Queue(1);
     Work();
     LoseDisk();
@@ -109,8 +128,9 @@ TEST(WriterSpill, LongOutageIsKeptJoinedAndRemoved) {
               std::string::npos);
 }
 
-// This PC's disk fails too: what it confirmed is joined first, then what
-// the queue held for the archive, in order; nothing confirmed is lost.
+// This PC's disk fails too, writing and then reading: what it confirmed is
+// joined first, then what the queue held for the archive, in order;
+// nothing confirmed is lost.
 TEST(WriterSpill, SpillThatFailsKeepsWhatItConfirmed) {
     Begin(false);
     Queue(1);
@@ -124,9 +144,16 @@ TEST(WriterSpill, SpillThatFailsKeepsWhatItConfirmed) {
     Work(2000);
     EXPECT_EQ(News().waitingMs, 2 * FRAMES_PER_BLOCK * 1000 / RATE);
     ReturnDisk();
+    // Reading it back fails once, at its second block (after the archive's
+    // header and labels are read): what was read is joined, and the rest
+    // tried again later, as the archive's failures are.
+    FailNextCall(CALL_READ, FILE_FAILED, 23, false, 4);
+    Work(2000);
+    EXPECT_EQ(Blocks("a.wav"), "1 2");
+    EXPECT_EQ(News().keptBytes, sizeof(StereoBlock));
     Work();
     EXPECT_EQ(Blocks("a.wav"), "1 2 3 4 5");
-    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+    EXPECT_EQ(FileAt(SpillOf()), nullptr);
 }
 
 // Stop while the archive is out of reach: the save ends at once, and the
@@ -143,7 +170,7 @@ TEST(WriterSpill, StopLeavesAPlayableSpill) {
     EndWriting(TestWriter());
     Work();
     EXPECT_FALSE(News().busy);
-    const std::string spill = SpillOf("a.wav");
+    const std::string spill = SpillOf();
     EXPECT_EQ(Blocks(spill), "2 3 4");
     WavHeader header;
     memcpy(&header, FileAt(spill)->confirmed.data(), sizeof header);
@@ -176,17 +203,14 @@ TEST(WriterSpill, NextStartJoinsWhatACrashLeftWaiting) {
     writer.archive = {};
     writer.timeline = {};
     writer.spill = {};
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(StartArchiveTimeline(writer, RATE, "Line In"), SPILL_JOINS);
-    ReadyWriter(writer, RATE);
+    EXPECT_EQ(StartAgain(), SPILL_JOINS);
     Queue(1);
     Label(LABEL_GAP);
     Work();
     EndWriting(writer);
     Work();
     EXPECT_EQ(Blocks("a.wav"), "1 2 3 4");
-    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+    EXPECT_EQ(FileAt(SpillOf()), nullptr);
     EXPECT_EQ(Labels("a.labels.txt"),
               "0 Recording started\n"
               "12 Stall: no audio for 1.500 s from\n"
@@ -198,9 +222,11 @@ TEST(WriterSpill, NextStartJoinsWhatACrashLeftWaiting) {
 }
 
 // Audio left waiting for a file that is no longer in the archive's place
-// is not joined to the file there now, and stays.
+// is not joined to the file there now, and stays; that file's own outage
+// keeps its audio beside it. A spill whose owner cannot be told is kept.
 TEST(WriterSpill, SpillOfAnotherFileIsKept) {
     Begin(false);
+    const std::string left = SpillOf();
     LoseDisk();
     Queue(1);
     Work(2000);
@@ -209,10 +235,95 @@ TEST(WriterSpill, SpillOfAnotherFileIsKept) {
     ReturnDisk();
     PutOtherFile("a.wav", {});
     Writer& writer = TestWriter();
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
-    EXPECT_EQ(StartArchiveTimeline(writer, RATE, "Line In"), SPILL_OTHER_ARCHIVE);
-    EXPECT_EQ(Blocks(SpillOf("a.wav")), "1");
+    EXPECT_EQ(StartAgain(), SPILL_NOTHING);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(1);
+    Work(2000);
+    EXPECT_NE(SpillOf(), left);
+    EXPECT_EQ(Blocks(SpillOf()), "3");
+    EXPECT_EQ(Blocks(left), "1");
+    EndWriting(writer);
+    Work();
+    ReturnDisk();
+    // Its label file, which names its archive, gone.
+    DeleteFileAtPath((SpillOf().substr(0, SpillOf().size() - 4) + ".labels.txt").c_str());
+    EXPECT_EQ(StartAgain(), SPILL_KEPT);
+    EXPECT_EQ(Blocks(SpillOf()), "3");
+}
+
+// A WAV holds 4 GiB: a longer outage goes on in the spill's next part, and
+// the parts are joined in order, each label where its audio stands, new
+// audio after them; all of them go once the archive confirms the last.
+TEST(WriterSpill, OutagePastAPartGoesOnInTheNext) {
+    Begin(false);
+    TestWriter().spillPartLimit = WAV_HEADER_SIZE + 3 * sizeof(StereoBlock);
+    Queue(1);
+    Work();
+    LoseDisk();
+    for (int block = 2; block <= 11; block++) {
+        Queue(1);
+        if (block == 6) {
+            Label(LABEL_GAP);
+        }
+        Work(2000);
+    }
+    EXPECT_EQ(News().waitingMs, 0u);
+    EXPECT_EQ(News().keptBytes, 10 * sizeof(StereoBlock));
+    EXPECT_EQ(Blocks(SpillOf(1)) + " | " + Blocks(SpillOf(2)) + " | " + Blocks(SpillOf(3)) + " | " +
+                  Blocks(SpillOf(4)),
+              "2 3 4 | 5 6 7 | 8 9 10 | 11");
+    EXPECT_EQ(AudioLabels(LabelsBeside(SpillOf(2))), "8 Gap: 1.500 s lost from\n");
+    EXPECT_EQ(LabelsBeside(SpillOf(2)).rfind("0 Kept on this PC (file ", 0), 0u);
+    ReturnDisk();
+    Queue(1);
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), "1 2 3 4 5 6 7 8 9 10 11 12");
+    for (uint32_t part = 1; part <= 4; part++) {
+        EXPECT_EQ(FileAt(SpillOf(part)), nullptr) << part;
+    }
+    EndWriting(TestWriter());
+    Work();
+    EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
+                                      "4 Archive out of reach for 20.000 s from\n"
+                                      "24 Gap: 1.500 s lost from\n"
+                                      "49 Recording stopped\n");
+}
+
+// Stop with the audio in several parts: each plays on its own, the outage
+// told where the first begins; the next Start joins them all, in order,
+// before its own audio.
+TEST(WriterSpill, NextStartJoinsEveryPartLeft) {
+    Begin(false);
+    Writer& writer = TestWriter();
+    writer.spillPartLimit = WAV_HEADER_SIZE + 2 * sizeof(StereoBlock);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(5);
+    Work(2000);
+    EndWriting(writer);
+    Work();
+    EXPECT_STREQ(News().keptPath, SpillOf().c_str());
+    EXPECT_EQ(Blocks(SpillOf(1)) + " | " + Blocks(SpillOf(2)) + " | " + Blocks(SpillOf(3)),
+              "2 3 | 4 5 | 6");
+    EXPECT_EQ(AudioLabels(LabelsBeside(SpillOf(1))), "0 Archive out of reach for 2.000 s from\n");
+    EXPECT_EQ(AudioLabels(LabelsBeside(SpillOf(3))), "4 Recording stopped\n");
+    ReturnDisk();
+    ASSERT_EQ(StartAgain(), SPILL_JOINS);
+    Queue(1);
+    Work();
+    EndWriting(writer);
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), "1 2 3 4 5 6 7");
+    EXPECT_EQ(FileAt(SpillOf(1)), nullptr);
+    EXPECT_EQ(FileAt(SpillOf(3)), nullptr);
+    EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
+                                      "4 Archive out of reach for 2.000 s from\n"
+                                      "24 Recording stopped\n"
+                                      "24 Recording started\n"
+                                      "28 Recording stopped\n");
 }
 
 // No room on this PC's disk: what overflows the queue is lost, as without a
@@ -223,7 +334,7 @@ TEST(WriterSpill, NoRoomOnThisPCKeepsTheQueueAlone) {
     LoseDisk();
     Queue(2);
     Work(2000);
-    EXPECT_EQ(FileAt(SpillOf("a.wav")), nullptr);
+    EXPECT_EQ(FileAt(SpillOf()), nullptr);
     EXPECT_EQ(News().waitingMs, 2 * FRAMES_PER_BLOCK * 1000 / RATE);
 }
 

@@ -1,0 +1,25 @@
+// The spill's own steps, shared by the files that write it (spill.cpp) and
+// read it back (spill_join.cpp). Portable: no platform header.
+#pragma once
+
+#include "spill.h"
+
+#include <cinttypes>
+
+// The first line of a spill's label file, which names its archive: the
+// file it is (its volume and index) and its length when the spill began,
+// then its path; written, and read back.
+constexpr char OWNER_LINE[] = "0.000000\t0.000000\tKept on this PC (file %08" PRIX32 "-%016" PRIX64
+                              ", from byte %" PRIu32 ") the archive %s\n";
+constexpr char OWNER_READ[] =
+    "0.000000\t0.000000\tKept on this PC (file %8" SCNx32 "-%16" SCNx64 ", from byte %" SCNu32 ")";
+
+// The path of the spill's part `part`: the first part's, or its stem with
+// the part's number.
+bool PartPath(const Spill& spill, uint32_t part, char* path, uint32_t size);
+// The spill's part `part`, whole, opened for reading, and its length
+// (header included) in whole frames.
+bool OpenPart(const Spill& spill, uint32_t part, FileHandle& file, uint32_t& length);
+// The part to be joined next opened for reading, its labels with it.
+bool OpenJoinPart(Spill& spill);
+void CloseJoinPart(Spill& spill);
