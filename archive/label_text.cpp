@@ -65,6 +65,25 @@ const char* LabelText(const char* line, uint32_t length) {
     return at;
 }
 
+// "+01:00", "-03:30": an offset east of UTC.
+void FormatOffset(char* text, size_t size, int32_t minutes) {
+    const int32_t magnitude = minutes < 0 ? -minutes : minutes;
+    snprintf(text, size, "%c%02d:%02d", minutes < 0 ? '-' : '+', static_cast<int>(magnitude / 60),
+             static_cast<int>(magnitude % 60));
+}
+
+// "device clock 1.000043 of 44100 Hz: 3.7 s a day fast": the device's rate
+// as measured against the PC's clock.
+void FormatDeviceClock(char* text, size_t size, const ClockFacts& clock, uint32_t rate) {
+    const int32_t ppm = clock.ppm < -999999 ? -999999 : clock.ppm > 999999 ? 999999 : clock.ppm;
+    const uint32_t off = static_cast<uint32_t>(ppm < 0 ? -ppm : ppm);
+    // Tenths of a second a day: ppm times 86400 s, over a million.
+    const uint64_t tenths = (uint64_t{off} * 864 + 500) / 1000;
+    snprintf(text, size, "device clock %d.%06u of %u Hz: %" PRIu64 ".%" PRIu64 " s a day %s",
+             ppm < 0 ? 0 : 1, ppm < 0 ? 1000000u - off : off, rate, tenths / 10, tenths % 10,
+             ppm < 0 ? "slow" : "fast");
+}
+
 bool TextStartsWith(const char* text, const char* end, const char* start) {
     const size_t size = strlen(start);
     return text != nullptr && static_cast<size_t>(end - text) >= size &&
@@ -77,11 +96,15 @@ uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate) {
     return rate == 0 ? 0 : (uint64_t{frames} * 1000000 + rate / 2) / rate;
 }
 
-const char* FormatLocalTime(const LocalTime& time) {
-    const int32_t offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
-    snprintf(gTime, sizeof gTime, "%04u-%02u-%02uT%02u:%02u:%02u%c%02d:%02d", time.year, time.month,
-             time.day, time.hour, time.minute, time.second, time.offsetMinutes < 0 ? '-' : '+',
-             static_cast<int>(offset / 60), static_cast<int>(offset % 60));
+const char* FormatLocalTime(const LocalTime& time, bool milliseconds) {
+    char fraction[8] = "";
+    if (milliseconds) {
+        snprintf(fraction, sizeof fraction, ".%03u", time.millisecond % 1000u);
+    }
+    char offset[16];
+    FormatOffset(offset, sizeof offset, time.offsetMinutes);
+    snprintf(gTime, sizeof gTime, "%04u-%02u-%02uT%02u:%02u:%02u%s%s", time.year, time.month,
+             time.day, time.hour, time.minute, time.second, fraction, offset);
     return gTime;
 }
 
@@ -93,6 +116,8 @@ const char* FormatLabel(const LabelFacts& facts) {
     CopyName(reason, sizeof reason, facts.reason);
     CopyName(name, sizeof name, facts.name == nullptr ? nullptr : FileNameOf(facts.name));
     const char* when = FormatLocalTime(facts.when);
+    char clock[96];
+    FormatDeviceClock(clock, sizeof clock, facts.clock, facts.rate);
     const unsigned lostSeconds = facts.lostMs / 1000;
     const unsigned lostMs = facts.lostMs % 1000;
     char text[768] = "";
@@ -101,7 +126,8 @@ const char* FormatLabel(const LabelFacts& facts) {
         snprintf(text, sizeof text, "Recording started %s, %u Hz, %s", when, facts.rate, device);
         break;
     case LABEL_STOP:
-        snprintf(text, sizeof text, "Recording stopped %s", when);
+        snprintf(text, sizeof text, "Recording stopped %s%s%s", when,
+                 facts.clock.measured ? ", " : "", facts.clock.measured ? clock : "");
         break;
     case LABEL_GAP:
         snprintf(text, sizeof text, "Gap: %u.%03u s lost from %s", lostSeconds, lostMs, when);
@@ -155,6 +181,30 @@ const char* FormatLabel(const LabelFacts& facts) {
         // Kept: it may be real audio, though no header ever claimed it.
         snprintf(text, sizeof text, "Audio written but not confirmed: %u.%03u s from here",
                  lostSeconds, lostMs);
+        break;
+    case LABEL_WALL_CLOCK:
+        snprintf(text, sizeof text, "Wall clock %s", FormatLocalTime(facts.when, true));
+        break;
+    case LABEL_CLOCK_STEP: {
+        const uint64_t step = static_cast<uint64_t>(facts.clock.stepMs < 0 ? -facts.clock.stepMs
+                                                                           : facts.clock.stepMs);
+        snprintf(text, sizeof text, "PC clock set %s by %" PRIu64 ".%03" PRIu64 " s, now %s",
+                 facts.clock.stepMs < 0 ? "back" : "forward", step / 1000, step % 1000,
+                 FormatLocalTime(facts.when, true));
+        break;
+    }
+    case LABEL_OFFSET_CHANGE: {
+        char before[16];
+        char after[16];
+        FormatOffset(before, sizeof before, facts.clock.oldOffsetMinutes);
+        FormatOffset(after, sizeof after, facts.when.offsetMinutes);
+        snprintf(text, sizeof text, "UTC offset changed from %s to %s, now %s", before, after,
+                 FormatLocalTime(facts.when, true));
+        break;
+    }
+    case LABEL_DEVICE_CLOCK:
+        // Said as a sentence of its own: the first letter up.
+        snprintf(text, sizeof text, "D%s", clock + 1);
         break;
     case LABEL_SOUND:
         snprintf(text, sizeof text, "Sound returned %s, after %u.%03u s of silence", when,

@@ -23,6 +23,16 @@ struct LocalTime {
     uint16_t minute;
     uint16_t second;
     int32_t offsetMinutes;
+    // Told only by the marks of the wall clock.
+    uint16_t millisecond = 0;
+};
+
+// What a mark of the clocks tells besides its time.
+struct ClockFacts {
+    int64_t stepMs;           // the PC's clock was set forward (or back) by this much
+    int32_t oldOffsetMinutes; // the UTC offset before it changed
+    bool measured;            // the device's clock is known: it runs `ppm` fast (slow below 0)
+    int32_t ppm;
 };
 
 // What a label marks.
@@ -43,6 +53,10 @@ enum LabelKind {
     LABEL_LABELS_GIVEN_UP,  // `count` labels given up with the audio that waited for the disk
     LABEL_NO_STOP,          // a recording found with no stop: it ended, last heard of `when`
     LABEL_UNCONFIRMED,      // `lostMs` of audio from here written, never claimed by a header
+    LABEL_WALL_CLOCK,       // this very sample was captured at `when`, to the millisecond
+    LABEL_CLOCK_STEP,       // the PC's clock was set by `clock.stepMs`: `when` is its new time
+    LABEL_OFFSET_CHANGE,    // the UTC offset changed from `clock.oldOffsetMinutes` to `when`'s
+    LABEL_DEVICE_CLOCK,     // the device's clock is off its rate by `clock.ppm`
 };
 
 struct LabelFacts {
@@ -57,10 +71,11 @@ struct LabelFacts {
     uint32_t count = 0;           // labels lost
     bool whenKnown = true;        // a recording found with no stop may not tell when it ended
     bool kept = false;            // an outage's audio waited on this PC's disk, and was joined
+    ClockFacts clock = {};        // the marks of the clocks; the device's clock at the stop
 };
 
 // Text for the label file, each in one shared buffer, valid until the next call.
-const char* FormatLocalTime(const LocalTime& time);
+const char* FormatLocalTime(const LocalTime& time, bool milliseconds = false);
 // One whole label line with its line end: a point label, start and end alike.
 const char* FormatLabel(const LabelFacts& facts);
 // A label line (`length` characters, without its line end) of another

@@ -123,6 +123,17 @@ void LabelOutage(Timeline& timeline, uint32_t archiveLength, bool full, uint32_t
     WriteLabel(timeline, facts);
 }
 
+void LabelClock(Timeline& timeline, uint32_t archiveLength, LabelKind kind, const LocalTime& when,
+                const ClockFacts& clock) {
+    if (archiveLength < WAV_HEADER_SIZE) {
+        return;
+    }
+    LabelFacts facts = FactsAt(timeline, kind, archiveLength, 0);
+    facts.when = when;
+    facts.clock = clock;
+    WriteLabel(timeline, facts);
+}
+
 void LabelLabelsLost(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint32_t count) {
     if (archiveLength >= WAV_HEADER_SIZE && count > 0) {
         LabelFacts facts = FactsAt(timeline, kind, archiveLength, 0);
@@ -147,7 +158,9 @@ void ResumeTimeline(Timeline& timeline, uint32_t archiveLength) {
 
 void EndTimeline(Timeline& timeline, uint32_t archiveLength, uint32_t agoMs) {
     if (archiveLength >= WAV_HEADER_SIZE) {
-        WriteLabel(timeline, FactsAt(timeline, LABEL_STOP, archiveLength, agoMs));
+        LabelFacts facts = FactsAt(timeline, LABEL_STOP, archiveLength, agoMs);
+        facts.clock = timeline.deviceClock;
+        WriteLabel(timeline, facts);
     }
     CloseLabels(timeline.labels);
     timeline.state = TIMELINE_OFF;

@@ -27,6 +27,8 @@ struct Timeline {
     // Labels that could not be written while the label file failed: told
     // once it is taken up again.
     uint32_t unwritten;
+    // The device's clock as measured, told by the stop label.
+    ClockFacts deviceClock;
 };
 
 // What the platform gives the timeline: the local clock `agoMs` ago, and at
@@ -59,6 +61,10 @@ void LabelLoss(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint3
 // its audio `kept` on this PC's disk is joined after the label.
 void LabelOutage(Timeline& timeline, uint32_t archiveLength, bool full, uint32_t lastedMs,
                  uint32_t agoMs, const char* reason, bool kept);
+// A mark of the clocks (LABEL_WALL_CLOCK and the rest) at `archiveLength`:
+// its time is its own, `when`.
+void LabelClock(Timeline& timeline, uint32_t archiveLength, LabelKind kind, const LocalTime& when,
+                const ClockFacts& clock);
 // A label line (`length` characters) of audio that waited on this PC's disk,
 // now joined: the same text, where that audio stands in the archive.
 void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length);

@@ -26,6 +26,10 @@ struct QueuedLabel {
     uint64_t at;     // where it stands in the recording's audio, in bytes
     char backAs[QUEUED_NAME_SIZE];
     uint64_t back; // bytes before the audio queued so far that it stands at
+    // A mark of the clocks tells its own time, taken when it was queued.
+    bool clockMark;
+    LocalTime when;
+    ClockFacts clock;
 };
 
 struct WriteQueue {

@@ -72,11 +72,29 @@ bool QueueAudio(Writer& writer, const StereoBlock& block, uint32_t frames) {
 
 void QueueLabelHere(Writer& writer, LabelKind kind, uint32_t lostMs, uint32_t atTick,
                     const char* backAs, uint32_t framesBack) {
-    QueuedLabel label = {kind, lostMs, atTick, 0, "", 0};
+    QueuedLabel label = {};
+    label.kind = kind;
+    label.lostMs = lostMs;
+    label.atTick = atTick;
     label.back = uint64_t{framesBack} * FRAME_BYTES;
     if (backAs != nullptr) {
         strncpy(label.backAs, backAs, sizeof label.backAs - 1);
     }
+    LockWriter();
+    QueueLabel(writer.queue, label);
+    UnlockWriter();
+    WakeWriter();
+}
+
+void QueueClockLabel(Writer& writer, LabelKind kind, const LocalTime& when, const ClockFacts& clock,
+                     uint32_t framesBack) {
+    QueuedLabel label = {};
+    label.kind = kind;
+    label.atTick = WriterClock();
+    label.back = uint64_t{framesBack} * FRAME_BYTES;
+    label.clockMark = true;
+    label.when = when;
+    label.clock = clock;
     LockWriter();
     QueueLabel(writer.queue, label);
     UnlockWriter();
@@ -90,10 +108,11 @@ void QueuePause(Writer& writer) {
     WakeWriter();
 }
 
-void EndWriting(Writer& writer) {
+void EndWriting(Writer& writer, const ClockFacts& deviceClock) {
     LockWriter();
     writer.asked.end = true;
     writer.asked.endAt = WriterClock();
+    writer.asked.deviceClock = deviceClock;
     UnlockWriter();
     WakeWriter();
 }

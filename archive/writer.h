@@ -51,10 +51,11 @@ struct WriterNews {
 
 // What the window asks of the writer.
 struct WriterRequests {
-    bool pause;     // the header of what is written to the disk: the recording pauses
-    bool end;       // finish once all is written
-    bool giveUp;    // give up what waits for a disk that does not come back
-    uint32_t endAt; // when the recording stopped, on the writer's clock
+    bool pause;             // the header of what is written to the disk: the recording pauses
+    bool end;               // finish once all is written
+    bool giveUp;            // give up what waits for a disk that does not come back
+    uint32_t endAt;         // when the recording stopped, on the writer's clock
+    ClockFacts deviceClock; // the device's clock as measured, for the stop label
 };
 
 // Everything of the writer, in one record. What crosses between the two
@@ -124,12 +125,16 @@ bool QueueIsFull(Writer& writer);
 // end; `atTick` is when its moment was.
 void QueueLabelHere(Writer& writer, LabelKind kind, uint32_t lostMs, uint32_t atTick,
                     const char* backAs, uint32_t framesBack);
+// A mark of the clocks (LABEL_WALL_CLOCK and the rest), `framesBack` frames
+// before the end of the audio queued so far, at `when`.
+void QueueClockLabel(Writer& writer, LabelKind kind, const LocalTime& when, const ClockFacts& clock,
+                     uint32_t framesBack);
 // The recording pauses: the header of what is written goes to the disk,
 // once the disk takes it.
 void QueuePause(Writer& writer);
 // Everything queued is written, the archive finalised and its timeline
 // ended: at once, or once the archive's disk is back.
-void EndWriting(Writer& writer);
+void EndWriting(Writer& writer, const ClockFacts& deviceClock = {});
 // The window will not wait for the disk: what waits for it is given up.
 void GiveUpWriting(Writer& writer);
 void ReadWriter(const Writer& writer, WriterNews& news);

@@ -35,8 +35,12 @@ void WriteDueLabels(Writer& writer) {
         }
         uint32_t length = 0;
         Timeline& timeline = TimelineAt(writer, label.at, length);
-        LabelLoss(timeline, length, label.kind, label.lostMs, WriterClock() - label.atTick,
-                  label.backAs[0] != '\0' ? label.backAs : nullptr);
+        if (label.clockMark) {
+            LabelClock(timeline, length, label.kind, label.when, label.clock);
+        } else {
+            LabelLoss(timeline, length, label.kind, label.lostMs, WriterClock() - label.atTick,
+                      label.backAs[0] != '\0' ? label.backAs : nullptr);
+        }
     }
 }
 

@@ -92,7 +92,8 @@ void Reopen(Writer& writer) {
     PublishDisk(writer);
 }
 
-void Finish(Writer& writer, uint32_t endAt) {
+void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
+    writer.timeline.deviceClock = writer.spill.timeline.deviceClock = deviceClock;
     // The labels after the last audio: the losses that Stop ended.
     WriteDueLabels(writer);
     TellLabelsLost(writer);
@@ -198,10 +199,10 @@ bool WorkOnce(Writer& writer) {
         return true;
     case STEP_GIVE_UP:
         GiveUp(writer, first, slots);
-        Finish(writer, asked.endAt);
+        Finish(writer, asked.endAt, asked.deviceClock);
         return false;
     case STEP_FINISH:
-        Finish(writer, asked.endAt);
+        Finish(writer, asked.endAt, asked.deviceClock);
         return false;
     case STEP_WAIT:
         break;

@@ -89,6 +89,27 @@ void CarryOut(Recording& recording, const Decisions& decisions) {
     }
 }
 
+// The block's audio, just queued, is timed against the PC's clocks, and the
+// marks due go after it. A loss labelled with the block broke the line of
+// capture before it.
+void KeepTime(Recording& recording, const Decisions& decisions, uint32_t postedAt) {
+    if (recording.facts.monitoring || decisions.storeFrames == 0) {
+        return;
+    }
+    for (int n = 0; n < decisions.labelCount; n++) {
+        const LabelKind kind = decisions.labels[n].kind;
+        if (kind == LABEL_GAP || kind == LABEL_STALL || kind == LABEL_LOST_DEVICE) {
+            BreakWallClock(recording.clock);
+        }
+    }
+    ClockMarks marks = {};
+    TimeBlock(recording.clock, decisions.storeFrames, !decisions.dropFrames, postedAt,
+              ReadWallClock(), marks);
+    for (int n = 0; n < marks.count; n++) {
+        QueueClockMark(marks.marks[n]);
+    }
+}
+
 } // namespace
 
 void BeginRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,
@@ -115,6 +136,7 @@ void TakeBlock(Recording& recording, int tag, uint32_t bytes, uint32_t postedAt)
         FlowRecording(recording, requeued, decisions);
     }
     CarryOut(recording, decisions);
+    KeepTime(recording, decisions, postedAt);
 }
 
 void WatchRecording(Recording& recording) {

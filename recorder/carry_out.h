@@ -36,6 +36,11 @@ CloseResult CloseDevice();
 OpenResult OpenDevice(const char*& renamedTo);
 // The writer's news of the archive's disk.
 DiskNews AskDisk();
+// The PC's clocks, read at one moment.
+WallReading ReadWallClock();
+// A mark of the clocks goes to the writer, `framesBack` frames before the
+// end of the audio queued so far.
+void QueueClockMark(const ClockMark& mark);
 
 // A recording begins (see StartRecording).
 void BeginRecording(Recording& recording, uint32_t rate, bool monitoring, bool awaiting,

@@ -204,6 +204,7 @@ void StartRecording(Recording& recording, uint32_t rate, bool monitoring, bool a
     recording.filledAt = now;
     recording.handledAt = now;
     recording.storedAt = now;
+    StartWallClock(recording.clock, rate);
     recording.heardFrom = LeastPeakHeard(silence.levelTenths);
     recording.silenceFrames = uint64_t{silence.seconds} * rate;
     recording.deviceOpen = !awaiting;

@@ -10,6 +10,7 @@
 #include "capture/capture_ring.h"
 #include "capture/device_names.h"
 #include "signal/signal.h"
+#include "wall_clock.h"
 
 #include <cstdint>
 
@@ -172,6 +173,8 @@ struct Recording {
     uint32_t quietSince;
     // When the last block was stored; the start, before the first.
     uint32_t storedAt;
+    // When each sample was captured, for the marks of the clocks.
+    WallClock clock;
 };
 
 // How a recording begins: with its device running, or waiting for it.

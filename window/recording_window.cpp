@@ -52,6 +52,21 @@ void QueueLabelOrder(const LabelOrder& order) {
                    order.framesBack);
 }
 
+WallReading ReadWallClock() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint32_t tick = GetTickCount();
+    const uint64_t fileTime = uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    // File time counts 100 ns from 1601; the marks count ms from 1970.
+    constexpr uint64_t FILE_TIME_1970 = 116444736000000000;
+    return {static_cast<int64_t>((fileTime - FILE_TIME_1970) / 10000), tick,
+            LocalTimeAt(fileTime).offsetMinutes};
+}
+
+void QueueClockMark(const ClockMark& mark) {
+    QueueClockLabel(TheWriter(), mark.kind, mark.when, mark.clock, mark.framesBack);
+}
+
 void FlashForAttention() {
     FlashOnce(gFlowWindow);
 }
@@ -113,6 +128,10 @@ void FlowTick(HWND window) {
     } else if (DeviceStillHeld(gRecording)) {
         WatchRecording(gRecording);
     }
+}
+
+ClockFacts FlowDeviceClock() {
+    return DeviceClock(gRecording.clock);
 }
 
 bool FlowDeviceHeld() {

@@ -18,6 +18,8 @@ void FlowBlockReady(HWND window, LPARAM tag);
 // refused closed again.
 void FlowTick(HWND window);
 bool FlowDeviceHeld();
+// The device's clock as the recording measured it, for the stop label.
+ClockFacts FlowDeviceClock();
 // The recording ends: the device is closed and what it held stored, the
 // losses under way counted and labelled. The writer still has to save it.
 void EndFlow();

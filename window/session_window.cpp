@@ -88,7 +88,7 @@ void BeginSaving(HWND window) {
     ShowSavingCaption(window);
     ShowButtons(window, false);
     EndFlow();
-    EndWriting(TheWriter());
+    EndWriting(TheWriter(), FlowDeviceClock());
     ReadWriter(TheWriter(), gSaveNews);
     ShowSavingCaption(window);
 }

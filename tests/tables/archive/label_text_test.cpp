@@ -62,6 +62,38 @@ TEST(FormatLabel, Lines) {
     }
 }
 
+// The marks of the clocks: the wall clock to the millisecond, the PC's
+// clock set, the UTC offset changed, the device's clock told on its own and
+// at the stop.
+TEST(FormatLabel, ClockMarks) {
+    LocalTime hour = {2026, 3, 29, 3, 0, 0, 120};
+    const auto line = [&hour](LabelKind kind, ClockFacts clock, uint32_t rate = 44100) {
+        LabelFacts facts = {kind, 44100, rate, hour, 0, nullptr, nullptr};
+        facts.clock = clock;
+        return std::string(FormatLabel(facts));
+    };
+    EXPECT_EQ(line(LABEL_WALL_CLOCK, {}),
+              "1.000000\t1.000000\tWall clock 2026-03-29T03:00:00.000+02:00\n");
+    hour.millisecond = 7;
+    EXPECT_EQ(line(LABEL_CLOCK_STEP, {12345, 0, false, 0}),
+              "1.000000\t1.000000\tPC clock set forward by 12.345 s, now "
+              "2026-03-29T03:00:00.007+02:00\n");
+    EXPECT_EQ(line(LABEL_CLOCK_STEP, {-3600000, 0, false, 0}),
+              "1.000000\t1.000000\tPC clock set back by 3600.000 s, now "
+              "2026-03-29T03:00:00.007+02:00\n");
+    EXPECT_EQ(line(LABEL_OFFSET_CHANGE, {0, 60, false, 0}),
+              "1.000000\t1.000000\tUTC offset changed from +01:00 to +02:00, now "
+              "2026-03-29T03:00:00.007+02:00\n");
+    EXPECT_EQ(line(LABEL_DEVICE_CLOCK, {0, 0, true, 1234}, 8000),
+              "5.512500\t5.512500\tDevice clock 1.001234 of 8000 Hz: 106.6 s a day fast\n");
+    EXPECT_EQ(line(LABEL_STOP, {0, 0, true, 43}),
+              "1.000000\t1.000000\tRecording stopped 2026-03-29T03:00:00+02:00, device clock "
+              "1.000043 of 44100 Hz: 3.7 s a day fast\n");
+    EXPECT_EQ(line(LABEL_STOP, {0, 0, true, -120}),
+              "1.000000\t1.000000\tRecording stopped 2026-03-29T03:00:00+02:00, device clock "
+              "0.999880 of 44100 Hz: 10.4 s a day slow\n");
+}
+
 TEST(FormatLocalTime, OffsetsEitherSideOfUtc) {
     struct {
         int32_t offset;

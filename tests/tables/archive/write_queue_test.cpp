@@ -11,7 +11,9 @@ namespace {
 constexpr uint32_t BLOCK_BYTES = FRAMES_PER_BLOCK * FRAME_BYTES;
 
 QueuedLabel LabelOf(LabelKind kind) {
-    return {kind, 0, 0, 0, "", 0};
+    QueuedLabel label = {};
+    label.kind = kind;
+    return label;
 }
 
 // Slots are taken in order and wrap; a full queue has no slot; the writer

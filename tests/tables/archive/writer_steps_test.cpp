@@ -26,6 +26,39 @@ TEST(WriterSteps, OutageEndedAtTheSeamIsToldInTheFileLeft) {
     EXPECT_EQ(Labels("a-2.labels.txt"), "0 Recording continued from a.wav\n");
 }
 
+// A mark of the clocks stands at its sample, its own time told, whether its
+// audio went to the archive at once, waited on this PC's disk during an
+// outage, or went on past the seam; the stop tells the device's clock.
+TEST(WriterSteps, ClockMarksStandAtTheirSample) {
+    for (const bool atSeam : {false, true}) {
+        Begin(atSeam);
+        const LocalTime hour = {2026, 12, 14, 7, 0, 0, 60};
+        Queue(2);
+        QueueClockLabel(TestWriter(), LABEL_WALL_CLOCK, hour, {}, FRAMES_PER_BLOCK / 2);
+        Work();
+        LoseDisk();
+        Queue(1);
+        QueueClockLabel(TestWriter(), LABEL_CLOCK_STEP, hour, {30000, 0, false, 0}, 0);
+        Work(2000);
+        ReturnDisk();
+        Work();
+        EndWriting(TestWriter(), {0, 0, true, -250});
+        Work();
+        const std::string labels = Text(atSeam ? "a-2.labels.txt" : "a.labels.txt");
+        EXPECT_NE(labels.find((atSeam ? "2.048000\t2.048000" : "6.144000\t6.144000") +
+                              std::string("\tWall clock 2026-12-14T07:00:00.000+01:00\n")),
+                  std::string::npos)
+            << labels;
+        EXPECT_NE(labels.find((atSeam ? "8.192000\t8.192000" : "12.288000\t12.288000") +
+                              std::string("\tPC clock set forward by 30.000 s")),
+                  std::string::npos)
+            << labels;
+        EXPECT_NE(labels.find(", device clock 0.999750 of 8000 Hz: 21.6 s a day slow\n"),
+                  std::string::npos)
+            << labels;
+    }
+}
+
 // The first write into the next file fails: the timeline stays the file
 // left's until the move is told, and tells it there; found again as it
 // was, the next file takes the audio; found foreign, the recording goes on

@@ -172,6 +172,16 @@ DiskNews AskDisk() {
             0};
 }
 
+// The PC's clocks at the input's moment, far from a whole hour: the
+// recordings here are too short for a mark.
+WallReading ReadWallClock() {
+    return {int64_t{1797225000000} + gInput->at, gInput->at, 60};
+}
+
+void QueueClockMark(const ClockMark&) {
+    Note("clock mark");
+}
+
 void Play(const char* name, const std::vector<Step>& steps, SilenceRule rule) {
     Recording recording = {};
     for (size_t n = 0; n < steps.size(); n++) {
