@@ -1,0 +1,61 @@
+/* Loaded into the recorder's Wine process with LD_PRELOAD: the PC's wall
+ * clock as the test sets it. The file "wall-shift" beside this library holds
+ * how far, in ms, the recorder's wall clock stands from the real one; it is
+ * read again at most every 100 ms, so that a test sets the clock while the
+ * recorder runs, as the time service or a person does. The monotonic clock,
+ * which GetTickCount follows, is left alone. */
+#include "preload.h"
+
+#include <pthread.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <time.h>
+
+typedef int (*ClockCall)(clockid_t, struct timespec*);
+
+static ClockCall RealClock(void) {
+    static ClockCall next;
+    if (next == NULL) {
+        next = (ClockCall)dlsym(RTLD_NEXT, "clock_gettime");
+    }
+    return next;
+}
+
+/* The shift in ms, from the file as last read. */
+static int64_t Shift(void) {
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static int64_t shift;
+    static int64_t readAt;
+    static int known;
+    struct timespec now;
+    RealClock()(CLOCK_MONOTONIC, &now);
+    const int64_t ms = (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    pthread_mutex_lock(&lock);
+    if (!known || ms - readAt >= 100) {
+        char path[4096];
+        char text[32] = "";
+        const int file = open(BesideLibrary("wall-shift", path, sizeof path), O_RDONLY);
+        if (file >= 0) {
+            const ssize_t got = read(file, text, sizeof text - 1);
+            text[got > 0 ? got : 0] = '\0';
+            close(file);
+        }
+        shift = file >= 0 ? strtoll(text, NULL, 10) : 0;
+        readAt = ms;
+        known = 1;
+    }
+    const int64_t result = shift;
+    pthread_mutex_unlock(&lock);
+    return result;
+}
+
+int clock_gettime(clockid_t id, struct timespec* time) {
+    const int result = RealClock()(id, time);
+    if (result == 0 && (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE) && IsRecorder()) {
+        const int64_t shift = Shift();
+        const int64_t ns = (int64_t)time->tv_nsec + shift % 1000 * 1000000;
+        time->tv_sec += (time_t)(shift / 1000 + (ns >= 1000000000) - (ns < 0));
+        time->tv_nsec = (long)((ns + 1000000000) % 1000000000);
+    }
+    return result;
+}
