@@ -81,16 +81,26 @@ bool SpillPath(const char* folder, const char* archivePath, const FileIdentity& 
 
 bool OpenSpill(Spill& spill, const ArchiveFile& archive, uint64_t stream, const char* device) {
     spill = {};
+    // A full file whose next could not be made: the audio waits for that
+    // next file, which has no identity until a Start makes it.
+    FileIdentity identity = archive.identity;
+    const char* path = archive.path;
+    uint32_t from = archive.length;
+    char next[PATH_SIZE];
+    if (archive.awaitingNextFile && NextArchiveName(archive.path, next, sizeof next)) {
+        identity = {};
+        path = next;
+        from = WAV_HEADER_SIZE;
+    }
     char folder[PATH_SIZE];
     uint64_t free = 0;
     if (!SpillFolder(folder, sizeof folder) ||
-        !SpillPath(folder, archive.path, archive.identity, spill.firstPath,
-                   sizeof spill.firstPath) ||
+        !SpillPath(folder, path, identity, spill.firstPath, sizeof spill.firstPath) ||
         (ArchiveFreeSpace(spill.firstPath, free) && free < SPILL_KEEPS_FREE)) {
         return false;
     }
-    snprintf(spill.owner, sizeof spill.owner, OWNER_LINE, archive.identity.volume,
-             archive.identity.index, archive.length, archive.path);
+    snprintf(spill.owner, sizeof spill.owner, OWNER_LINE, identity.volume, identity.index, from,
+             path);
     if (!StartPart(spill, spill.firstPath, archive.header.sampleRate, device)) {
         return false;
     }

@@ -139,12 +139,14 @@ void RemoveSpill(Spill& spill) {
     spill = {};
 }
 
-SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
+namespace {
+
+// The spill that waits for the archive as the file `identity`.
+SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& identity) {
     spill = {};
     char folder[PATH_SIZE];
     if (!SpillFolder(folder, sizeof folder) ||
-        !SpillPath(folder, archive.path, archive.identity, spill.firstPath,
-                   sizeof spill.firstPath) ||
+        !SpillPath(folder, archive.path, identity, spill.firstPath, sizeof spill.firstPath) ||
         LookAtPath(spill.firstPath) != PATH_FILE) {
         spill = {};
         return SPILL_NOTHING;
@@ -163,7 +165,7 @@ SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
                                .outcome == FILE_DONE &&
                        sscanf(spill.owner, OWNER_READ, &volume, &index, &from) == 3;
     CloseLabels(labels);
-    if (!named || volume != archive.identity.volume || index != archive.identity.index) {
+    if (!named || volume != identity.volume || index != identity.index) {
         spill = {};
         return SPILL_KEPT;
     }
@@ -216,4 +218,16 @@ SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
     spill.open = true;
     spill.joined = WAV_HEADER_SIZE;
     return SPILL_JOINS;
+}
+
+} // namespace
+
+SpillFound FindSpill(Spill& spill, ArchiveFile& archive) {
+    const SpillFound found = FindSpillOf(spill, archive, archive.identity);
+    // A file made new here may be the next of a full one, for which audio
+    // waits from when that next file could not be made.
+    if (found == SPILL_NOTHING && archive.length == WAV_HEADER_SIZE && archive.lastWritten == 0) {
+        return FindSpillOf(spill, archive, {});
+    }
+    return found;
 }

@@ -51,11 +51,13 @@ std::string Blocks(const std::string& path) {
     return blocks;
 }
 
-// The next Start to a.wav: what it found waiting on this PC's disk.
+// The next Start to a.wav, or the next file of its sequence if it is full:
+// what it found waiting on this PC's disk.
 SpillFound StartAgain() {
     Writer& writer = TestWriter();
     uint32_t foundRate = 0;
-    EXPECT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    const ArchiveResult opened = OpenArchive(writer.archive, "a.wav", RATE, foundRate);
+    EXPECT_TRUE(opened == ARCHIVE_OK || opened == ARCHIVE_NEXT_FILE) << opened;
     const SpillFound found = StartArchiveTimeline(writer, RATE, "Line In");
     ReadyWriter(writer, RATE);
     return found;
@@ -324,6 +326,29 @@ TEST(WriterSpill, NextStartJoinsEveryPartLeft) {
                                       "24 Recording stopped\n"
                                       "24 Recording started\n"
                                       "28 Recording stopped\n");
+}
+
+// The archive full, its next file not to be made on a full disk:
+// the audio kept waits for that next file, and the next Start, which makes
+// it, joins the audio there.
+TEST(WriterSpill, AudioForTheNextFileIsJoinedThereAtTheNextStart) {
+    Begin(true);
+    Queue(1);
+    Work();
+    LimitRoom(0);
+    Queue(1);
+    Work(2000);
+    ASSERT_TRUE(TestWriter().archive.awaitingNextFile);
+    EndWriting(TestWriter());
+    Work();
+    LimitRoom(uint64_t{1} << 40);
+    EXPECT_EQ(StartAgain(), SPILL_JOINS);
+    EXPECT_STREQ(TestWriter().archive.path, "a-2.wav");
+    Queue(1);
+    Work();
+    EndWriting(TestWriter());
+    Work();
+    EXPECT_EQ(Blocks("a-2.wav"), "2 3");
 }
 
 // No room on this PC's disk: what overflows the queue is lost, as without a
