@@ -58,16 +58,9 @@ static void PaceTone(uint64_t n, int16_t frame[2]) {
  * clock off the PC's; HARKWELL_PACE_SPEED, to measure hours of audio in
  * minutes once; 1 otherwise. */
 static double Speed(void) {
-    char path[4096];
-    char text[32] = "";
-    const int file = open(BesideLibrary("pace-speed", path, sizeof path), O_RDONLY);
-    if (file >= 0) {
-        const ssize_t got = read(file, text, sizeof text - 1);
-        text[got > 0 ? got : 0] = '\0';
-        close(file);
-        if (atof(text) > 0) {
-            return atof(text);
-        }
+    char text[32];
+    if (ReadBeside("pace-speed", text, sizeof text) && atof(text) > 0) {
+        return atof(text);
     }
     const char* speed = getenv("HARKWELL_PACE_SPEED");
     return speed != NULL && atof(speed) > 0 ? atof(speed) : 1;

@@ -59,6 +59,21 @@ static inline int Beside(const char* name) {
     return BesideLibrary(name, path, sizeof path)[0] && access(path, F_OK) == 0;
 }
 
+/* The text of the file `name` beside this library, in `text`; false, and
+ * "", if there is no such file. */
+static inline int ReadBeside(const char* name, char* text, size_t size) {
+    char path[4096];
+    text[0] = '\0';
+    const int file = open(BesideLibrary(name, path, sizeof path), O_RDONLY);
+    if (file < 0) {
+        return 0;
+    }
+    const ssize_t got = read(file, text, size - 1);
+    text[got > 0 ? got : 0] = '\0';
+    close(file);
+    return 1;
+}
+
 /* `name` in the shared library `library`, which Wine loads privately, out of
  * RTLD_NEXT's reach. Each of our libraries looks into one such library, whose
  * handle is kept. */

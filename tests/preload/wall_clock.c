@@ -32,15 +32,8 @@ static int64_t Shift(void) {
     const int64_t ms = (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
     pthread_mutex_lock(&lock);
     if (!known || ms - readAt >= 100) {
-        char path[4096];
-        char text[32] = "";
-        const int file = open(BesideLibrary("wall-shift", path, sizeof path), O_RDONLY);
-        if (file >= 0) {
-            const ssize_t got = read(file, text, sizeof text - 1);
-            text[got > 0 ? got : 0] = '\0';
-            close(file);
-        }
-        shift = file >= 0 ? strtoll(text, NULL, 10) : 0;
+        char text[32];
+        shift = ReadBeside("wall-shift", text, sizeof text) ? strtoll(text, NULL, 10) : 0;
         readAt = ms;
         known = 1;
     }

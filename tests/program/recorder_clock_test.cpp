@@ -57,6 +57,13 @@ class WallClockRecorder : public Recorder {
     double RecordAnHour(const std::string& path, int entry, uint32_t rate, const char* speed,
                         int64_t leadMs, DWORD recordMs, DWORD stepAtMs, int64_t stepMs,
                         std::vector<Label>& labels) {
+        // A recorder of its own for each recording: the paced device, opened
+        // again in one process, was seen clicking its hours off what it
+        // delivered after a few recordings, while the recorder's line agreed
+        // with the blocks' arrivals.
+        char local[MAX_PATH] = "";
+        GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+        RelaunchWithLocalData(local);
         Put(speed_, speed);
         SetUpRecording(path, entry);
         const int64_t shift = StrikeHourIn(leadMs);
