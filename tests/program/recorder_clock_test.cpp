@@ -57,13 +57,6 @@ class WallClockRecorder : public Recorder {
     double RecordAnHour(const std::string& path, int entry, uint32_t rate, const char* speed,
                         int64_t leadMs, DWORD recordMs, DWORD stepAtMs, int64_t stepMs,
                         std::vector<Label>& labels) {
-        // A recorder of its own for each recording: the paced device, opened
-        // again in one process, was seen clicking its hours off what it
-        // delivered after a few recordings, while the recorder's line agreed
-        // with the blocks' arrivals.
-        char local[MAX_PATH] = "";
-        GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
-        RelaunchWithLocalData(local);
         Put(speed_, speed);
         SetUpRecording(path, entry);
         const int64_t shift = StrikeHourIn(leadMs);
@@ -147,7 +140,9 @@ TEST_F(WallClockRecorder, MeasuredMarkErrors) {
     }
     const int64_t leadMs = int64_t{atoi(minutes)} * 60000;
     for (const char* speed : {"1", "1.0001", "0.9999", "1.001", "0.999"}) {
-        const std::string path = TestPath("clock-measured.wav");
+        // A name of its own: TestPath leaves an earlier label file, which a
+        // new archive of that name would not take for its own.
+        const std::string path = TestPath(std::string("clock-measured-") + speed + ".wav");
         std::vector<Label> labels;
         const double off = RecordAnHour(path, 0, 44100, speed, leadMs,
                                         static_cast<DWORD>(leadMs + 8000), 0, 0, labels);
