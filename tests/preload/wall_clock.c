@@ -42,13 +42,49 @@ static int64_t Shift(void) {
     return result;
 }
 
+/* The shift added to a reading of the wall clock, whatever its record. */
+static void AddShift(clockid_t id, int64_t* seconds, int64_t* nanoseconds) {
+    if ((id != CLOCK_REALTIME && id != CLOCK_REALTIME_COARSE) || !IsRecorder()) {
+        return;
+    }
+    const int64_t shift = Shift();
+    const int64_t ns = *nanoseconds + shift % 1000 * 1000000;
+    *seconds += shift / 1000 + (ns >= 1000000000) - (ns < 0);
+    *nanoseconds = (ns + 1000000000) % 1000000000;
+}
+
 int clock_gettime(clockid_t id, struct timespec* time) {
     const int result = RealClock()(id, time);
-    if (result == 0 && (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE) && IsRecorder()) {
-        const int64_t shift = Shift();
-        const int64_t ns = (int64_t)time->tv_nsec + shift % 1000 * 1000000;
-        time->tv_sec += (time_t)(shift / 1000 + (ns >= 1000000000) - (ns < 0));
-        time->tv_nsec = (long)((ns + 1000000000) % 1000000000);
+    if (result == 0) {
+        int64_t seconds = time->tv_sec;
+        int64_t nanoseconds = time->tv_nsec;
+        AddShift(id, &seconds, &nanoseconds);
+        time->tv_sec = (time_t)seconds;
+        time->tv_nsec = (long)nanoseconds;
     }
     return result;
 }
+
+#if defined(__i386__)
+/* A 32-bit Wine's ntdll reads the wall clock through glibc's entry point
+ * for 64-bit time, with a record of its own. */
+struct Timespec64 {
+    int64_t seconds;
+    int32_t nanoseconds;
+    int32_t padding;
+};
+
+int __clock_gettime64(clockid_t id, struct Timespec64* time) {
+    static int (*next)(clockid_t, struct Timespec64*);
+    if (next == NULL) {
+        next = (int (*)(clockid_t, struct Timespec64*))dlsym(RTLD_NEXT, "__clock_gettime64");
+    }
+    const int result = next(id, time);
+    if (result == 0) {
+        int64_t nanoseconds = time->nanoseconds;
+        AddShift(id, &time->seconds, &nanoseconds);
+        time->nanoseconds = (int32_t)nanoseconds;
+    }
+    return result;
+}
+#endif
