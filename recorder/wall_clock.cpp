@@ -15,15 +15,24 @@ int64_t NextHourAfter(int64_t utcMs, int32_t offsetMinutes) {
     return hour - int64_t{offsetMinutes} * 60000;
 }
 
-// Where the line of capture stands: the earliest of the points and of the
-// minute under way, each drawn back along the rate to frame 0.
+// Where the line of capture stands: the earliest of the points and windows
+// drawn back along the rate to frame 0. Before the rate is fitted, only
+// the last seconds' windows: older points, drawn back along the nominal
+// rate, would carry the device's drift since.
 double LineStart(const WallClock& clock) {
-    double start = static_cast<double>(clock.minute.ms) -
-                   static_cast<double>(clock.minute.frames) / clock.framesPerMs;
-    for (uint32_t n = 0; n < clock.pointCount; n++) {
-        const ClockPoint& point = clock.points[n];
-        start = std::fmin(start, static_cast<double>(point.ms) -
-                                     static_cast<double>(point.frames) / clock.framesPerMs);
+    const auto drawnBack = [&clock](const ClockPoint& point) {
+        return static_cast<double>(point.ms) -
+               static_cast<double>(point.frames) / clock.framesPerMs;
+    };
+    double start = drawnBack(clock.recent.earliest);
+    if (clock.lastRecentSet) {
+        start = std::fmin(start, drawnBack(clock.lastRecent));
+    }
+    if (clock.fitted) {
+        start = std::fmin(start, drawnBack(clock.minute.earliest));
+        for (uint32_t n = 0; n < clock.pointCount; n++) {
+            start = std::fmin(start, drawnBack(clock.points[n]));
+        }
     }
     return start;
 }
@@ -60,6 +69,7 @@ void FitRate(WallClock& clock) {
         return;
     }
     clock.framesPerMs = spread / covariance;
+    clock.fitted = true;
     if (clock.points[clock.pointCount - 1].ms - first.ms >= CLOCK_MEASURED_MS) {
         clock.measured = true;
         clock.ppm = static_cast<int32_t>(
@@ -67,30 +77,43 @@ void FitRate(WallClock& clock) {
     }
 }
 
-// A block's end joins the line: the earliest of its minute, relative to
-// the line, is the minute's point.
+// A block's end joins a window `ms` long: the earliest of the window,
+// relative to the line, stands for it. True when the block closed the
+// window before it, whose earliest is then `closed`.
+bool TakeIntoWindow(ClockWindow& window, const ClockPoint& point, int64_t ms, double framesPerMs,
+                    ClockPoint& closed) {
+    const bool closing = window.open && point.ms - window.start >= ms;
+    if (closing) {
+        closed = window.earliest;
+        window.open = false;
+    }
+    if (!window.open) {
+        window = {point, point.ms, true};
+    } else if (static_cast<double>(point.ms - window.earliest.ms) <
+               static_cast<double>(point.frames - window.earliest.frames) / framesPerMs) {
+        window.earliest = point;
+    }
+    return closing;
+}
+
+// A block's end joins the line: the earliest of each minute is a point,
+// and the earliest of the last seconds draw the line until the rate is
+// fitted.
 void AddPoint(WallClock& clock, const ClockPoint& point) {
-    const auto earlier = [&clock](const ClockPoint& a, const ClockPoint& b) {
-        return static_cast<double>(a.ms - b.ms) <
-               static_cast<double>(a.frames - b.frames) / clock.framesPerMs;
-    };
-    if (clock.minuteOpen && point.ms - clock.minuteStart >= CLOCK_POINT_MS) {
+    ClockPoint closed = {};
+    if (TakeIntoWindow(clock.minute, point, CLOCK_POINT_MS, clock.framesPerMs, closed)) {
         if (clock.pointCount == CLOCK_POINTS) {
             for (uint32_t n = 1; n < CLOCK_POINTS; n++) {
                 clock.points[n - 1] = clock.points[n];
             }
             clock.pointCount--;
         }
-        clock.points[clock.pointCount++] = clock.minute;
-        clock.minuteOpen = false;
+        clock.points[clock.pointCount++] = closed;
         FitRate(clock);
     }
-    if (!clock.minuteOpen) {
-        clock.minute = point;
-        clock.minuteStart = point.ms;
-        clock.minuteOpen = true;
-    } else if (earlier(point, clock.minute)) {
-        clock.minute = point;
+    if (TakeIntoWindow(clock.recent, point, CLOCK_RECENT_MS, clock.framesPerMs, closed)) {
+        clock.lastRecent = closed;
+        clock.lastRecentSet = true;
     }
 }
 
@@ -154,7 +177,9 @@ void StartWallClock(WallClock& clock, uint32_t rate) {
 
 void BreakWallClock(WallClock& clock) {
     clock.pointCount = 0;
-    clock.minuteOpen = false;
+    clock.minute.open = false;
+    clock.recent.open = false;
+    clock.lastRecentSet = false;
     clock.storing = false;
 }
 

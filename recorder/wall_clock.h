@@ -16,6 +16,9 @@
 // One point of the line a minute; an hour of them fits the device's rate.
 constexpr int64_t CLOCK_POINT_MS = 60000;
 constexpr uint32_t CLOCK_POINTS = 64;
+// Until two points fit the rate, the line is drawn from the blocks of the
+// last 10 to 20 s only, where a device 0.1 % off drifts no more than 20 ms.
+constexpr int64_t CLOCK_RECENT_MS = 10000;
 // The device's rate is measured once its points span this long.
 constexpr int64_t CLOCK_MEASURED_MS = 10 * 60000;
 // A step of the PC's clock against its monotonic clock beyond this is marked.
@@ -38,6 +41,14 @@ struct ClockPoint {
     int64_t ms;
 };
 
+// The earliest block, relative to the line, of a stretch of time begun at
+// `start`.
+struct ClockWindow {
+    ClockPoint earliest;
+    int64_t start;
+    bool open;
+};
+
 struct WallClock {
     uint32_t rate;
     bool started;
@@ -49,15 +60,19 @@ struct WallClock {
     uint64_t frames;
     uint64_t storedFrom;
     bool storing;
-    // The line since the last break: the minutes' points, and the earliest
-    // block of the minute under way.
+    // The line since the last break: the minutes' points, the minute under
+    // way, and the last seconds' windows (the one before is `lastRecent`,
+    // when `lastRecentSet`).
     ClockPoint points[CLOCK_POINTS];
     uint32_t pointCount;
-    ClockPoint minute;
-    int64_t minuteStart;
-    bool minuteOpen;
-    // Frames per ms of the monotonic clock: the rate until it is measured.
+    ClockWindow minute;
+    ClockWindow recent;
+    ClockPoint lastRecent;
+    bool lastRecentSet;
+    // Frames per ms of the monotonic clock: the nominal rate until points
+    // have `fitted` it.
     double framesPerMs;
+    bool fitted;
     // The device's clock against the PC's, once measured.
     bool measured;
     int32_t ppm;

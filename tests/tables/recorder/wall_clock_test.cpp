@@ -160,6 +160,29 @@ TEST(WallClock, HourMarksStandAtTheirSampleAtAnyDrift) {
     }
 }
 
+// An hour that strikes in the first minutes, before the points are enough
+// to fit the device's rate: still within 50 ms of its sample, drifting
+// either way.
+TEST(WallClock, HourEarlyInARecordingStandsAtItsSample) {
+    for (const uint32_t rate : {44100u, 8000u}) {
+        for (const int32_t ppm : {0, 1000, -1000}) {
+            for (const int64_t in : {10000, 90000, 150000}) {
+                Bench bench = BenchOf(rate, ppm);
+                // The first hour, 50 minutes after the start, brought near.
+                bench.wallStep = 50 * 60000 - in;
+                std::vector<Placed> placed;
+                Record(bench, 4 * 60000, placed);
+                int marks = 0;
+                const int64_t worst = WorstError(placed, &marks);
+                printf("%u Hz, %+d ppm, hour %lld s in: mark %lld ms off\n", rate, ppm,
+                       static_cast<long long>(in / 1000), static_cast<long long>(worst));
+                EXPECT_EQ(marks, 1) << rate << " Hz, " << ppm << " ppm, " << in << " ms in";
+                EXPECT_LE(worst, 50) << rate << " Hz, " << ppm << " ppm, " << in << " ms in";
+            }
+        }
+    }
+}
+
 // The PC's clock set forward, then back; the offset moved by summer time
 // and by a time zone half an hour off: each marked where it happened, and
 // the hours after it follow the clock as it is now.
