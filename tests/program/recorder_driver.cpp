@@ -1,6 +1,6 @@
 #include "recorder_driver.h"
 
-#include <tlhelp32.h>
+#include "held_threads.h"
 
 #include <cstring>
 #include <iterator>
@@ -263,31 +263,13 @@ std::string Recorder::WaitForCaption(const std::string& start) {
 }
 
 void Recorder::SuspendThreads(bool windowThread) {
-    const DWORD process = GetProcessId(process_);
-    const DWORD window = GetWindowThreadProcessId(window_, nullptr);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 thread = {};
-    thread.dwSize = sizeof thread;
-    for (BOOL more = Thread32First(snapshot, &thread); more;
-         more = Thread32Next(snapshot, &thread)) {
-        if (thread.th32OwnerProcessID == process &&
-            (thread.th32ThreadID == window) == windowThread) {
-            HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread.th32ThreadID);
-            if (handle && SuspendThread(handle) != static_cast<DWORD>(-1)) {
-                suspended_.push_back(handle);
-            }
-        }
-    }
-    CloseHandle(snapshot);
-    EXPECT_FALSE(suspended_.empty());
+    EXPECT_TRUE(HoldThreads(GetProcessId(process_), GetWindowThreadProcessId(window_, nullptr),
+                            windowThread, suspended_))
+        << "no thread held";
 }
 
 void Recorder::ResumeThreads() {
-    for (HANDLE thread : suspended_) {
-        ResumeThread(thread);
-        CloseHandle(thread);
-    }
-    suspended_.clear();
+    LetThreadsGo(suspended_);
 }
 
 uint32_t ExpectTrueArchive(const std::string& path, uint32_t rate) {

@@ -93,7 +93,8 @@ class Recorder : public testing::Test {
     std::string WaitForCaption(const std::string& start);
     // Holds up the program's window thread (the device goes on filling the
     // ring), or every other thread (the device stops delivering, the window
-    // runs on), until ResumeThreads.
+    // runs on), until ResumeThreads; each where a hold-up alone stands
+    // (held_threads.h).
     void SuspendThreads(bool windowThread);
     void ResumeThreads();
 

@@ -1,0 +1,98 @@
+// Wine runs the window system in the program's own process, under a lock of
+// its own: a thread suspended inside one of its calls holds every thread that
+// then posts to a window, the device's among them, where Windows, whose
+// window system runs in its kernel, would hold no other. (Seen under the
+// 32-bit build: the window held inside NtUserCallHwndParam held the device
+// with it, so that nothing was lost and no gap was seen.) A hold stands only
+// where every thread held is outside those calls or waits in one for its
+// messages; otherwise each goes on and the hold is tried again a moment later.
+#include "held_threads.h"
+
+#include <tlhelp32.h>
+
+#include <cstdint>
+
+namespace {
+
+// The window system's calls are stubs of 16 bytes on x86, of 32 on x86-64.
+constexpr uintptr_t STUB_BYTES = 4 * sizeof(void*);
+// Attempts, a millisecond or so apart, before a hold is given up.
+constexpr int HOLD_ATTEMPTS = 1000;
+
+// The window system's library stands where it stands in this process, as
+// Windows and Wine load their own libraries.
+bool InsideWindowCall(HANDLE thread) {
+    static const HMODULE module = GetModuleHandleA("win32u.dll");
+    if (module == nullptr) {
+        return false;
+    }
+    const auto base = reinterpret_cast<uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(thread, &context)) {
+        return false;
+    }
+#ifdef _WIN64
+    const uintptr_t at = context.Rip;
+#else
+    const uintptr_t at = context.Eip;
+#endif
+    if (at < base || at - base >= nt->OptionalHeader.SizeOfImage) {
+        return false;
+    }
+    for (const char* wait : {"NtUserGetMessage", "NtUserMsgWaitForMultipleObjectsEx"}) {
+        const auto stub = reinterpret_cast<uintptr_t>(GetProcAddress(module, wait));
+        if (stub != 0 && at >= stub && at - stub < STUB_BYTES) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SuspendEach(DWORD process, DWORD window, bool windowThread, std::vector<HANDLE>& held) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread = {};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(snapshot, &thread); more;
+         more = Thread32Next(snapshot, &thread)) {
+        if (thread.th32OwnerProcessID == process &&
+            (thread.th32ThreadID == window) == windowThread) {
+            HANDLE handle =
+                OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, thread.th32ThreadID);
+            if (handle != nullptr && SuspendThread(handle) != static_cast<DWORD>(-1)) {
+                held.push_back(handle);
+            } else if (handle != nullptr) {
+                CloseHandle(handle);
+            }
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+} // namespace
+
+bool HoldThreads(DWORD process, DWORD window, bool windowThread, std::vector<HANDLE>& held) {
+    for (int attempt = 0; attempt < HOLD_ATTEMPTS; attempt++) {
+        SuspendEach(process, window, windowThread, held);
+        bool standing = !held.empty();
+        for (HANDLE thread : held) {
+            standing = standing && !InsideWindowCall(thread);
+        }
+        if (standing) {
+            return true;
+        }
+        LetThreadsGo(held);
+        Sleep(1);
+    }
+    return false;
+}
+
+void LetThreadsGo(std::vector<HANDLE>& held) {
+    for (HANDLE thread : held) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
+    held.clear();
+}
