@@ -34,7 +34,8 @@ HeldAt HeldWhere(HANDLE thread) {
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_CONTROL;
     if (module == nullptr || !GetThreadContext(thread, &context)) {
-        // Windows before 10 keeps the whole window system in its kernel.
+        // Windows before 10 keeps the whole window system in its kernel; a
+        // thread whose place cannot be read is held where it stands.
         return HELD_WAITING;
     }
     const auto base = reinterpret_cast<uintptr_t>(module);
