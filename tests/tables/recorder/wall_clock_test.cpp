@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +31,11 @@ struct Bench {
     int64_t wallStep; // the PC's clock set by this much so far
     int32_t offset;
     uint32_t seed;
+    // Once the PC's clock reads `changeAt`, it is set by `changeStep` and
+    // its offset becomes `changeOffset`.
+    int64_t changeAt;
+    int64_t changeStep;
+    int32_t changeOffset;
 };
 
 // A mark, and when its sample was truly captured, on the PC's wall clock
@@ -48,6 +55,7 @@ Bench BenchOf(uint32_t rate, int32_t ppm) {
     bench.ppm = ppm;
     bench.offset = 60;
     bench.seed = 12345;
+    bench.changeAt = INT64_MAX;
     StartWallClock(bench.clock, rate);
     return bench;
 }
@@ -74,6 +82,11 @@ void Record(Bench& bench, double ms, std::vector<Placed>& placed, bool stored = 
             2 + Chance(bench, 20) + (Chance(bench, 9) == 0 ? Chance(bench, 400) : 0);
         const double handled = filled + late + Chance(bench, 30);
         bench.now = handled;
+        if (START_UTC + bench.wallStep + static_cast<int64_t>(handled) >= bench.changeAt) {
+            bench.wallStep += bench.changeStep;
+            bench.offset = bench.changeOffset;
+            bench.changeAt = INT64_MAX;
+        }
         const WallReading reading = {START_UTC + bench.wallStep + static_cast<int64_t>(handled),
                                      TickAt(handled), bench.offset};
         ClockMarks marks = {};
@@ -184,8 +197,10 @@ TEST(WallClock, HourEarlyInARecordingStandsAtItsSample) {
 }
 
 // The PC's clock set forward, then back; the offset moved by summer time
-// and by a time zone half an hour off: each marked where it happened, and
-// the hours after it follow the clock as it is now.
+// and by a time zone half an hour off, by hand between two readings: a
+// step marked at the end of the block that noticed it, an offset change at
+// the sample captured when it was noticed, each with the time at its
+// sample; the hours after it follow the clock as it is now.
 TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
     const struct {
         int64_t step;
@@ -207,8 +222,9 @@ TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
         ASSERT_GT(placed.size(), before);
         const ClockMark& mark = placed[before].mark;
         EXPECT_EQ(mark.kind, row.kind);
-        EXPECT_EQ(mark.framesBack, 0u);
+        EXPECT_LE(std::abs(UtcOf(mark.when) - placed[before].trueUtc), 50) << row.offset;
         if (row.kind == LABEL_CLOCK_STEP) {
+            EXPECT_EQ(mark.framesBack, 0u);
             EXPECT_NEAR(static_cast<double>(mark.clock.stepMs), static_cast<double>(row.told), 40);
         } else {
             EXPECT_EQ(mark.clock.oldOffsetMinutes, row.told);
@@ -219,6 +235,96 @@ TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
         EXPECT_EQ(marks, 3) << row.step << " " << row.offset;
         for (size_t n = before + 1; n < placed.size(); n++) {
             EXPECT_EQ((UtcOf(placed[n].mark.when) + row.offset * 60000) % HOUR, 0);
+        }
+    }
+}
+
+// The marks as a reader takes them: each hour and offset change with its
+// time, a step only by its way (its length is measured).
+std::vector<std::string> Told(const std::vector<Placed>& placed) {
+    std::vector<std::string> told;
+    for (const Placed& each : placed) {
+        const ClockMark& mark = each.mark;
+        if (mark.kind == LABEL_WALL_CLOCK) {
+            told.push_back(std::string("Wall clock ") + FormatLocalTime(mark.when, true));
+        } else if (mark.kind == LABEL_OFFSET_CHANGE) {
+            told.push_back("Offset was " + std::to_string(mark.clock.oldOffsetMinutes) + ", now " +
+                           FormatLocalTime(mark.when, true));
+        } else if (mark.kind == LABEL_CLOCK_STEP) {
+            told.push_back(mark.clock.stepMs > 0 ? "Set forward" : "Set back");
+        }
+    }
+    return told;
+}
+
+// Summer time begun and ended in the UK, and the PC's clock set across an
+// hour: each whole hour the clock shows is marked once at its sample with
+// the offset it was shown at (02:00 at once when 01:00 becomes 02:00; 01:00
+// twice when 02:00 becomes 01:00, once at each offset; an hour the clock
+// was set back over, again), none it jumped over; an offset change stands
+// at the sample captured at the change, a step where it was noticed, each
+// with the time at its own sample.
+TEST(WallClock, SummerTimeAndStepsMarkEveryHourTheClockShows) {
+    // 2027-03-28T01:00Z and 2027-10-31T01:00Z, summer time's start and end.
+    constexpr int64_t SPRING = 1806195600000;
+    constexpr int64_t AUTUMN = 1824944400000;
+    const struct {
+        const char* name;
+        int64_t startUtc;
+        int32_t offset;
+        int64_t changeAt;
+        int64_t step;
+        int32_t changeOffset;
+        std::vector<std::string> told;
+    } rows[] = {
+        {"spring forward",
+         SPRING - 80 * 60000,
+         0,
+         SPRING,
+         0,
+         60,
+         {"Wall clock 2027-03-28T00:00:00.000+00:00",
+          "Offset was 0, now 2027-03-28T02:00:00.000+01:00",
+          "Wall clock 2027-03-28T02:00:00.000+01:00", "Wall clock 2027-03-28T03:00:00.000+01:00"}},
+        {"fall back",
+         AUTUMN - 80 * 60000,
+         60,
+         AUTUMN,
+         0,
+         0,
+         {"Wall clock 2027-10-31T01:00:00.000+01:00",
+          "Offset was 60, now 2027-10-31T01:00:00.000+00:00",
+          "Wall clock 2027-10-31T01:00:00.000+00:00", "Wall clock 2027-10-31T02:00:00.000+00:00"}},
+        // 06:59:50 set to 07:00:20, 07:00:20 set to 06:59:50.
+        {"set forward over an hour",
+         START_UTC,
+         60,
+         START_UTC + 49 * 60000 + 50000,
+         30000,
+         60,
+         {"Set forward", "Wall clock 2026-12-14T08:00:00.000+01:00"}},
+        {"set back over an hour",
+         START_UTC,
+         60,
+         START_UTC + 50 * 60000 + 20000,
+         -30000,
+         60,
+         {"Wall clock 2026-12-14T07:00:00.000+01:00", "Set back",
+          "Wall clock 2026-12-14T07:00:00.000+01:00", "Wall clock 2026-12-14T08:00:00.000+01:00"}},
+    };
+    for (const auto& row : rows) {
+        Bench bench = BenchOf(44100, 300);
+        bench.wallStep = row.startUtc - START_UTC;
+        bench.offset = row.offset;
+        bench.changeAt = row.changeAt;
+        bench.changeStep = row.step;
+        bench.changeOffset = row.changeOffset;
+        std::vector<Placed> placed;
+        Record(bench, 2.5 * HOUR, placed);
+        EXPECT_EQ(Told(placed), row.told) << row.name;
+        for (const Placed& each : placed) {
+            EXPECT_LE(std::abs(UtcOf(each.mark.when) - each.trueUtc), 50)
+                << row.name << ": " << Told({each})[0];
         }
     }
 }
