@@ -88,8 +88,8 @@ void MarkOffsetChange(WallClock& clock, ClockMarks& marks, uint32_t back, int64_
 
 // The PC's clock against its monotonic clock, read after the block. A step
 // was made somewhere since the last reading: it is marked at the end of
-// the block that noticed it, with the time at that sample, and the hours
-// after it follow the clock as set. An offset change is placed at its
+// the block that noticed it, with the time at that sample, and what waits
+// for its sample moves with the clock. An offset change is placed at its
 // sample once stored, like the hours.
 void FollowWallClock(WallClock& clock, const WallReading& now, ClockMarks& marks) {
     const int64_t wallLessMono = now.utcMs - clock.mono;
@@ -106,7 +106,14 @@ void FollowWallClock(WallClock& clock, const WallReading& now, ClockMarks& marks
         ClockFacts facts = {};
         facts.stepMs = step;
         AddMark(marks, LABEL_CLOCK_STEP, 0, wall, OffsetAt(clock, wall), facts);
-        clock.nextHour = HourAfter(clock, wall);
+        // An hour the clock showed by the last reading, its sample not yet
+        // stored, is still marked: moved with the clock, it keeps its
+        // sample. Past that, the clock as set is followed from here.
+        if (clock.nextHour + step <= lastUtcMs) {
+            clock.nextHour += step;
+        } else {
+            clock.nextHour = HourAfter(clock, wall);
+        }
     }
     if (now.offsetMinutes == clock.offsetMinutes) {
         return;

@@ -39,10 +39,11 @@ struct Bench {
 };
 
 // A mark, and when its sample was truly captured, on the PC's wall clock
-// as set then.
+// as set then; the block that carried it.
 struct Placed {
     ClockMark mark;
     int64_t trueUtc;
+    uint64_t block;
 };
 
 double FramesPerMs(const Bench& bench) {
@@ -94,7 +95,8 @@ void Record(Bench& bench, double ms, std::vector<Placed>& placed, bool stored = 
         for (int n = 0; n < marks.count; n++) {
             const double frame = static_cast<double>(bench.frames - marks.marks[n].framesBack);
             const double captured = bench.firstAt + frame / FramesPerMs(bench);
-            placed.push_back({marks.marks[n], START_UTC + bench.wallStep + std::llround(captured)});
+            placed.push_back({marks.marks[n], START_UTC + bench.wallStep + std::llround(captured),
+                              bench.frames / FRAMES_PER_BLOCK});
         }
     }
 }
@@ -350,6 +352,46 @@ TEST(WallClock, HourInAudioLostIsMarkedWhereTheAudioResumes) {
         EXPECT_NE(UtcOf(placed[0].mark.when) % HOUR, 0)
             << FormatLocalTime(placed[0].mark.when, true);
     }
+}
+
+// More marks due in one block than it carries: audio lost across the start
+// of summer time while the device's clock, 0.15 % fast, was measured, and
+// the PC's clock set as the audio comes back. The step, the offset change
+// and the hour (both where the audio begins again, with the time then)
+// fill the block; the device's clock comes with the next.
+TEST(WallClock, MarksPastWhatABlockCarriesWaitForTheNext) {
+    constexpr int64_t SPRING = 1806195600000; // 2027-03-28T01:00Z
+    Bench bench = BenchOf(44100, 1500);
+    bench.wallStep = SPRING - 3 * 60000 - START_UTC;
+    bench.offset = 0;
+    bench.changeAt = SPRING;
+    bench.changeOffset = 0;
+    std::vector<Placed> placed;
+    Record(bench, 60000, placed);
+    bench.changeOffset = 60;
+    Record(bench, 12 * 60000, placed, false);
+    ASSERT_TRUE(placed.empty());
+    bench.changeAt = START_UTC + bench.wallStep + static_cast<int64_t>(bench.now) + 1;
+    bench.changeStep = 5000;
+    Record(bench, 5 * 60000, placed);
+    ASSERT_EQ(placed.size(), 4u);
+    const LabelKind kinds[] = {LABEL_CLOCK_STEP, LABEL_OFFSET_CHANGE, LABEL_WALL_CLOCK,
+                               LABEL_DEVICE_CLOCK};
+    for (size_t n = 0; n < placed.size(); n++) {
+        EXPECT_EQ(placed[n].mark.kind, kinds[n]) << n;
+        // Each carried by the block of the first, but the one past the limit.
+        EXPECT_EQ(placed[n].block, placed[0].block + n / CLOCK_MARKS_MOST) << n;
+    }
+    for (size_t n = 0; n < 3; n++) {
+        EXPECT_LE(std::abs(UtcOf(placed[n].mark.when) - placed[n].trueUtc), 50) << n;
+        EXPECT_EQ(placed[n].mark.when.offsetMinutes, 60) << n;
+    }
+    const auto first = std::count_if(placed.begin(), placed.end(), [&placed](const Placed& each) {
+        return each.block == placed[0].block;
+    });
+    EXPECT_EQ(first, CLOCK_MARKS_MOST);
+    EXPECT_EQ(placed[1].mark.framesBack, placed[2].mark.framesBack);
+    EXPECT_EQ(placed[1].mark.clock.oldOffsetMinutes, 0);
 }
 
 TEST(WallClock, LocalTimeOfCivilDates) {
