@@ -181,13 +181,13 @@ void BreakWallClock(WallClock& clock) {
 void TimeBlock(WallClock& clock, uint32_t frames, bool stored, uint32_t postedAt,
                const WallReading& now, ClockMarks& marks) {
     marks.count = 0;
-    if (!clock.started) {
+    const bool first = !clock.started;
+    if (first) {
         clock.started = true;
         clock.lastTick = now.tick;
         clock.wallLessMono = now.utcMs;
         clock.offsetMinutes = now.offsetMinutes;
         clock.lastUtcMs = now.utcMs;
-        clock.nextHour = NextHourAt(now.utcMs, now.offsetMinutes);
     }
     clock.mono += static_cast<uint32_t>(now.tick - clock.lastTick);
     clock.lastTick = now.tick;
@@ -196,6 +196,12 @@ void TimeBlock(WallClock& clock, uint32_t frames, bool stored, uint32_t postedAt
     const uint64_t begin = clock.frames;
     clock.frames += frames;
     AddPoint(clock, {clock.frames, arrived});
+    if (first) {
+        // The first hour looked for is the first the first sample heard,
+        // not the first after this reading: one that struck while the first
+        // block filled is marked too.
+        clock.nextHour = NextHourAt(WallAt(clock, 0) - 1, clock.offsetMinutes);
+    }
     if (stored && !clock.storing) {
         clock.storedFrom = begin;
     }

@@ -176,12 +176,12 @@ TEST(WallClock, HourMarksStandAtTheirSampleAtAnyDrift) {
 }
 
 // An hour that strikes in the first minutes, before the points are enough
-// to fit the device's rate: still within 50 ms of its sample, drifting
-// either way.
+// to fit the device's rate, the first block's own included: still within
+// 50 ms of its sample, drifting either way.
 TEST(WallClock, HourEarlyInARecordingStandsAtItsSample) {
     for (const uint32_t rate : {44100u, 8000u}) {
         for (const int32_t ppm : {0, 1000, -1000}) {
-            for (const int64_t in : {10000, 90000, 150000}) {
+            for (const int64_t in : {300, 10000, 90000, 150000}) {
                 Bench bench = BenchOf(rate, ppm);
                 // The first hour, 50 minutes after the start, brought near.
                 bench.wallStep = 50 * 60000 - in;
