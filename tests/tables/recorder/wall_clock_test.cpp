@@ -259,6 +259,31 @@ std::vector<std::string> Told(const std::vector<Placed>& placed) {
     return told;
 }
 
+// A time zone chosen by hand twice, the second time before the sample of
+// the first change was stored: both changes marked, each at its sample and
+// in its turn, and the hours after them at the last offset.
+TEST(WallClock, OffsetChangedAgainBeforeItsSampleIsStored) {
+    Bench bench = BenchOf(44100, 0);
+    std::vector<Placed> placed;
+    Record(bench, 1.5 * HOUR, placed);
+    const size_t before = placed.size();
+    bench.offset = 120;
+    Record(bench, 1, placed);
+    bench.offset = 330;
+    Record(bench, HOUR, placed);
+    ASSERT_EQ(placed.size(), before + 3);
+    EXPECT_EQ(placed[before].mark.kind, LABEL_OFFSET_CHANGE);
+    EXPECT_EQ(placed[before].mark.clock.oldOffsetMinutes, 60);
+    EXPECT_EQ(placed[before].mark.when.offsetMinutes, 120);
+    EXPECT_EQ(placed[before + 1].mark.kind, LABEL_OFFSET_CHANGE);
+    EXPECT_EQ(placed[before + 1].mark.clock.oldOffsetMinutes, 120);
+    EXPECT_EQ(placed[before + 1].mark.when.offsetMinutes, 330);
+    EXPECT_EQ(Told({placed[before + 2]})[0], "Wall clock 2026-12-14T13:00:00.000+05:30");
+    for (size_t n = before; n < placed.size(); n++) {
+        EXPECT_LE(std::abs(UtcOf(placed[n].mark.when) - placed[n].trueUtc), 50) << n;
+    }
+}
+
 // Summer time begun and ended in the UK, and the PC's clock set across an
 // hour: each whole hour the clock shows is marked once at its sample with
 // the offset it was shown at (02:00 at once when 01:00 becomes 02:00; 01:00
