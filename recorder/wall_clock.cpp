@@ -1,169 +1,164 @@
-// The line of capture drawn from the blocks, and the marks it places.
+// The marks the line of capture places: each whole hour of local time the
+// clock shows, the PC's clock set, its UTC offset changed, the device's
+// clock told.
 #include "wall_clock.h"
+
+#include "wall_clock_line.h"
 
 #include <cmath>
 
 namespace {
 
+constexpr int64_t MINUTE_MS = 60000;
 constexpr int64_t HOUR_MS = 3600000;
 constexpr int64_t DAY_MS = 24 * HOUR_MS;
 
-// The first whole hour of local time after `utcMs`, in UTC.
-int64_t NextHourAfter(int64_t utcMs, int32_t offsetMinutes) {
+// The first whole hour of local time at `offsetMinutes` after `utcMs`, in
+// UTC.
+int64_t NextHourAt(int64_t utcMs, int32_t offsetMinutes) {
     const int64_t local = utcMs + int64_t{offsetMinutes} * 60000;
     const int64_t hour = (local / HOUR_MS + 1) * HOUR_MS;
     return hour - int64_t{offsetMinutes} * 60000;
 }
 
-// Where the line of capture stands: the earliest of the points and windows
-// drawn back along the rate to frame 0. Before the rate is fitted, only
-// the last seconds' windows: older points, drawn back along the nominal
-// rate, would carry the device's drift since.
-double LineStart(const WallClock& clock) {
-    const auto drawnBack = [&clock](const ClockPoint& point) {
-        return static_cast<double>(point.ms) -
-               static_cast<double>(point.frames) / clock.framesPerMs;
-    };
-    double start = drawnBack(clock.recent.earliest);
-    if (clock.lastRecentSet) {
-        start = std::fmin(start, drawnBack(clock.lastRecent));
-    }
-    if (clock.fitted) {
-        start = std::fmin(start, drawnBack(clock.minute.earliest));
-        for (uint32_t n = 0; n < clock.pointCount; n++) {
-            start = std::fmin(start, drawnBack(clock.points[n]));
+// The offset the clock shows at `utcMs`: from an offset change on, the new
+// one.
+int32_t OffsetAt(const WallClock& clock, int64_t utcMs) {
+    return clock.change.waiting && utcMs < clock.change.utcMs ? clock.change.fromMinutes
+                                                              : clock.offsetMinutes;
+}
+
+// The first whole hour the clock shows after `utcMs`, in UTC. Across an
+// offset change, an hour of the old offset at or past the change is never
+// shown: the first one from the change on is of the new offset. So when
+// 01:00 becomes 02:00, 02:00 is shown at the change itself; when 02:00
+// becomes 01:00, 01:00 is shown again, an hour after the first.
+int64_t HourAfter(const WallClock& clock, int64_t utcMs) {
+    if (clock.change.waiting && utcMs < clock.change.utcMs) {
+        const int64_t hour = NextHourAt(utcMs, clock.change.fromMinutes);
+        if (hour < clock.change.utcMs) {
+            return hour;
         }
+        return NextHourAt(clock.change.utcMs - 1, clock.offsetMinutes);
     }
-    return start;
+    return NextHourAt(utcMs, clock.offsetMinutes);
 }
 
-// When (monotonic ms) the device captured frame `frames`.
-double CaptureTime(const WallClock& clock, double frames) {
-    return LineStart(clock) + frames / clock.framesPerMs;
+// The PC's wall clock when the device captured frame `frames`.
+int64_t WallAt(const WallClock& clock, double frames) {
+    return std::llround(CaptureTime(clock, frames)) + clock.wallLessMono;
 }
 
-// The rate the points draw, by least squares of their arrivals over their
-// frames; measured once they span long enough.
-void FitRate(WallClock& clock) {
-    if (clock.pointCount < 2) {
-        return;
+// Where the sample captured at `utcMs` stands, as frames back from the end
+// of the audio queued, and the time there: one that fell in audio not
+// stored stands where the stored audio begins again, with the time that
+// was then. False while its sample is not stored yet.
+bool Place(const WallClock& clock, int64_t utcMs, uint32_t& back, int64_t& wall) {
+    const double end = static_cast<double>(clock.frames);
+    const double mono = static_cast<double>(utcMs - clock.wallLessMono);
+    if (!clock.storing || mono > CaptureTime(clock, end)) {
+        return false;
     }
-    const ClockPoint& first = clock.points[0];
-    double frames = 0;
-    double ms = 0;
-    for (uint32_t n = 0; n < clock.pointCount; n++) {
-        frames += static_cast<double>(clock.points[n].frames - first.frames);
-        ms += static_cast<double>(clock.points[n].ms - first.ms);
+    double at = (mono - LineStart(clock)) * clock.framesPerMs;
+    wall = utcMs;
+    if (at < static_cast<double>(clock.storedFrom)) {
+        at = static_cast<double>(clock.storedFrom);
+        wall = WallAt(clock, at);
     }
-    frames /= clock.pointCount;
-    ms /= clock.pointCount;
-    double covariance = 0;
-    double spread = 0;
-    for (uint32_t n = 0; n < clock.pointCount; n++) {
-        const double x = static_cast<double>(clock.points[n].frames - first.frames) - frames;
-        const double y = static_cast<double>(clock.points[n].ms - first.ms) - ms;
-        covariance += x * y;
-        spread += x * x;
-    }
-    if (spread <= 0 || covariance <= 0) {
-        return;
-    }
-    clock.framesPerMs = spread / covariance;
-    clock.fitted = true;
-    if (clock.points[clock.pointCount - 1].ms - first.ms >= CLOCK_MEASURED_MS) {
-        clock.measured = true;
-        clock.ppm = static_cast<int32_t>(
-            std::lround((clock.framesPerMs * 1000.0 / clock.rate - 1.0) * 1000000.0));
-    }
+    back = static_cast<uint32_t>(std::llround(end - std::fmin(at, end)));
+    return true;
 }
 
-// A block's end joins a window `ms` long: the earliest of the window,
-// relative to the line, stands for it. True when the block closed the
-// window before it, whose earliest is then `closed`.
-bool TakeIntoWindow(ClockWindow& window, const ClockPoint& point, int64_t ms, double framesPerMs,
-                    ClockPoint& closed) {
-    const bool closing = window.open && point.ms - window.start >= ms;
-    if (closing) {
-        closed = window.earliest;
-        window.open = false;
-    }
-    if (!window.open) {
-        window = {point, point.ms, true};
-    } else if (static_cast<double>(point.ms - window.earliest.ms) <
-               static_cast<double>(point.frames - window.earliest.frames) / framesPerMs) {
-        window.earliest = point;
-    }
-    return closing;
-}
-
-// A block's end joins the line: the earliest of each minute is a point,
-// and the earliest of the last seconds draw the line until the rate is
-// fitted.
-void AddPoint(WallClock& clock, const ClockPoint& point) {
-    ClockPoint closed = {};
-    if (TakeIntoWindow(clock.minute, point, CLOCK_POINT_MS, clock.framesPerMs, closed)) {
-        if (clock.pointCount == CLOCK_POINTS) {
-            for (uint32_t n = 1; n < CLOCK_POINTS; n++) {
-                clock.points[n - 1] = clock.points[n];
-            }
-            clock.pointCount--;
-        }
-        clock.points[clock.pointCount++] = closed;
-        FitRate(clock);
-    }
-    if (TakeIntoWindow(clock.recent, point, CLOCK_RECENT_MS, clock.framesPerMs, closed)) {
-        clock.lastRecent = closed;
-        clock.lastRecentSet = true;
-    }
-}
-
+// Callers keep within CLOCK_MARKS_MOST: the marks noticed come first, at
+// most CLOCK_MARKS_NOTICED, and the rest are added only while there is room.
 void AddMark(ClockMarks& marks, LabelKind kind, uint32_t framesBack, int64_t utcMs,
              int32_t offsetMinutes, const ClockFacts& facts) {
-    if (marks.count < static_cast<int>(sizeof marks.marks / sizeof marks.marks[0])) {
-        marks.marks[marks.count++] = {kind, framesBack, LocalTimeOf(utcMs, offsetMinutes), facts};
-    }
+    marks.marks[marks.count++] = {kind, framesBack, LocalTimeOf(utcMs, offsetMinutes), facts};
 }
 
-// The PC's clock against its monotonic clock: a step or a new offset is
-// marked here, after the block, and every later time follows it.
+// An offset change placed at its sample, or, when another change comes
+// before that sample is stored, where the audio queued ends: it is then no
+// more than a block's delay early.
+void MarkOffsetChange(WallClock& clock, ClockMarks& marks, uint32_t back, int64_t wall) {
+    ClockFacts facts = {};
+    facts.oldOffsetMinutes = clock.change.fromMinutes;
+    clock.change.waiting = false;
+    AddMark(marks, LABEL_OFFSET_CHANGE, back, wall, OffsetAt(clock, wall), facts);
+}
+
+// The PC's clock against its monotonic clock, read after the block. A step
+// was made somewhere since the last reading: it is marked at the end of
+// the block that noticed it, with the time at that sample, and what waits
+// for its sample moves with the clock. An offset change is placed at its
+// sample once stored, like the hours.
 void FollowWallClock(WallClock& clock, const WallReading& now, ClockMarks& marks) {
     const int64_t wallLessMono = now.utcMs - clock.mono;
     const int64_t step = wallLessMono - clock.wallLessMono;
+    int64_t lastUtcMs = clock.lastUtcMs;
     clock.wallLessMono = wallLessMono;
+    clock.lastUtcMs = now.utcMs;
     if (step > CLOCK_STEP_MS || step < -CLOCK_STEP_MS) {
+        lastUtcMs += step;
+        if (clock.change.waiting) {
+            clock.change.utcMs += step;
+        }
+        const int64_t wall = WallAt(clock, static_cast<double>(clock.frames));
         ClockFacts facts = {};
         facts.stepMs = step;
-        AddMark(marks, LABEL_CLOCK_STEP, 0, now.utcMs, now.offsetMinutes, facts);
-        clock.nextHour = NextHourAfter(now.utcMs, now.offsetMinutes);
+        AddMark(marks, LABEL_CLOCK_STEP, 0, wall, OffsetAt(clock, wall), facts);
+        // An hour the clock showed by the last reading, its sample not yet
+        // stored, is still marked: moved with the clock, it keeps its
+        // sample. Past that, the clock as set is followed from here.
+        if (clock.nextHour + step <= lastUtcMs) {
+            clock.nextHour += step;
+        } else {
+            clock.nextHour = HourAfter(clock, wall);
+        }
     }
-    if (now.offsetMinutes != clock.offsetMinutes) {
-        ClockFacts facts = {};
-        facts.oldOffsetMinutes = clock.offsetMinutes;
-        AddMark(marks, LABEL_OFFSET_CHANGE, 0, now.utcMs, now.offsetMinutes, facts);
-        clock.offsetMinutes = now.offsetMinutes;
-        clock.nextHour = NextHourAfter(now.utcMs, now.offsetMinutes);
+    if (now.offsetMinutes == clock.offsetMinutes) {
+        return;
+    }
+    if (clock.change.waiting) {
+        uint32_t back = 0;
+        int64_t wall = clock.change.utcMs;
+        Place(clock, clock.change.utcMs, back, wall);
+        MarkOffsetChange(clock, marks, back, wall);
+    }
+    // Summer time begins and ends at a whole minute (a whole hour in most
+    // places), between two readings of the clock: it is taken for the
+    // change's moment. One with none between, a time zone chosen by hand,
+    // is taken at the reading.
+    const int64_t minute = now.utcMs / MINUTE_MS * MINUTE_MS;
+    clock.change = {true, minute > lastUtcMs ? minute : now.utcMs, clock.offsetMinutes};
+    clock.offsetMinutes = now.offsetMinutes;
+    if (clock.nextHour >= clock.change.utcMs) {
+        clock.nextHour = NextHourAt(clock.change.utcMs - 1, clock.offsetMinutes);
     }
 }
 
-// Each whole hour whose sample is stored by now, at that sample; one that
-// fell in audio not stored stands where the stored audio begins again,
-// with the time that was then.
-void MarkHours(WallClock& clock, ClockMarks& marks) {
-    const double end = static_cast<double>(clock.frames);
-    while (marks.count < 3) {
-        const double hour = static_cast<double>(clock.nextHour - clock.wallLessMono);
-        if (hour > CaptureTime(clock, end)) {
-            return;
+// The marks whose sample is stored by now, in the order of their samples,
+// as many as fit; then the device's clock once measured, if off its rate.
+void MarkStored(WallClock& clock, const WallReading& now, ClockMarks& marks) {
+    while (marks.count < CLOCK_MARKS_MOST) {
+        uint32_t back = 0;
+        int64_t wall = 0;
+        if (clock.change.waiting && clock.change.utcMs <= clock.nextHour) {
+            if (!Place(clock, clock.change.utcMs, back, wall)) {
+                break;
+            }
+            MarkOffsetChange(clock, marks, back, wall);
+        } else {
+            if (!Place(clock, clock.nextHour, back, wall)) {
+                break;
+            }
+            AddMark(marks, LABEL_WALL_CLOCK, back, wall, OffsetAt(clock, wall), {});
+            clock.nextHour = HourAfter(clock, wall);
         }
-        double at = (hour - LineStart(clock)) * clock.framesPerMs;
-        int64_t wall = clock.nextHour;
-        if (at < static_cast<double>(clock.storedFrom)) {
-            at = static_cast<double>(clock.storedFrom);
-            wall = std::llround(CaptureTime(clock, at)) + clock.wallLessMono;
-        }
-        const uint32_t back = static_cast<uint32_t>(std::llround(end - std::fmin(at, end)));
-        AddMark(marks, LABEL_WALL_CLOCK, back, wall, clock.offsetMinutes, {});
-        clock.nextHour = NextHourAfter(wall, clock.offsetMinutes);
+    }
+    if (marks.count < CLOCK_MARKS_MOST && clock.measured && !clock.offTold &&
+        (clock.ppm > CLOCK_TOLD_PPM || clock.ppm < -CLOCK_TOLD_PPM)) {
+        clock.offTold = true;
+        AddMark(marks, LABEL_DEVICE_CLOCK, 0, now.utcMs, clock.offsetMinutes, DeviceClock(clock));
     }
 }
 
@@ -186,34 +181,34 @@ void BreakWallClock(WallClock& clock) {
 void TimeBlock(WallClock& clock, uint32_t frames, bool stored, uint32_t postedAt,
                const WallReading& now, ClockMarks& marks) {
     marks.count = 0;
-    if (!clock.started) {
+    const bool first = !clock.started;
+    if (first) {
         clock.started = true;
         clock.lastTick = now.tick;
         clock.wallLessMono = now.utcMs;
         clock.offsetMinutes = now.offsetMinutes;
-        clock.nextHour = NextHourAfter(now.utcMs, now.offsetMinutes);
+        clock.lastUtcMs = now.utcMs;
     }
     clock.mono += static_cast<uint32_t>(now.tick - clock.lastTick);
     clock.lastTick = now.tick;
-    FollowWallClock(clock, now, marks);
     // The message was posted before it was handled, now.
     const int64_t arrived = clock.mono - static_cast<uint32_t>(now.tick - postedAt);
     const uint64_t begin = clock.frames;
     clock.frames += frames;
     AddPoint(clock, {clock.frames, arrived});
-    if (!stored) {
-        clock.storing = false;
-        return;
+    if (first) {
+        // The first hour looked for is the first the first sample heard,
+        // not the first after this reading: one that struck while the first
+        // block filled is marked too.
+        clock.nextHour = NextHourAt(WallAt(clock, 0) - 1, clock.offsetMinutes);
     }
-    if (!clock.storing) {
-        clock.storing = true;
+    if (stored && !clock.storing) {
         clock.storedFrom = begin;
     }
-    MarkHours(clock, marks);
-    if (clock.measured && !clock.offTold &&
-        (clock.ppm > CLOCK_TOLD_PPM || clock.ppm < -CLOCK_TOLD_PPM)) {
-        clock.offTold = true;
-        AddMark(marks, LABEL_DEVICE_CLOCK, 0, now.utcMs, clock.offsetMinutes, DeviceClock(clock));
+    clock.storing = stored;
+    FollowWallClock(clock, now, marks);
+    if (stored) {
+        MarkStored(clock, now, marks);
     }
 }
 

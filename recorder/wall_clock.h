@@ -25,6 +25,15 @@ constexpr int64_t CLOCK_MEASURED_MS = 10 * 60000;
 constexpr int64_t CLOCK_STEP_MS = 1000;
 // A device further off its rate than this (0.1 %) is told in the timeline.
 constexpr int32_t CLOCK_TOLD_PPM = 1000;
+// The most marks one block carries. Those marked where they are noticed
+// come first, at most CLOCK_MARKS_NOTICED a block: a step of the PC's
+// clock, and an offset change that another followed before its sample was
+// stored. Then the marks at their samples (an offset change, the hours)
+// and the device's clock, as many as fit: the rest wait for the next
+// block, still at their own sample, so that no mark is ever dropped.
+constexpr int CLOCK_MARKS_MOST = 3;
+constexpr int CLOCK_MARKS_NOTICED = 2;
+static_assert(CLOCK_MARKS_MOST > CLOCK_MARKS_NOTICED, "a block marks at least one sample");
 
 // The PC's clocks read at one moment: UTC (ms since 1970), GetTickCount's
 // clock, and the local time's offset east of UTC.
@@ -39,6 +48,14 @@ struct WallReading {
 struct ClockPoint {
     uint64_t frames;
     int64_t ms;
+};
+
+// A change of the UTC offset noticed, waiting until the sample captured at
+// it is stored: when (UTC ms), and the offset before it.
+struct OffsetChange {
+    bool waiting;
+    int64_t utcMs;
+    int32_t fromMinutes;
 };
 
 // The earliest block, relative to the line, of a stretch of time begun at
@@ -77,9 +94,12 @@ struct WallClock {
     bool measured;
     int32_t ppm;
     bool offTold;
-    // The PC's wall clock: UTC less the monotonic clock, and the offset.
+    // The PC's wall clock: UTC less the monotonic clock, the offset, and
+    // UTC as last read.
     int64_t wallLessMono;
     int32_t offsetMinutes;
+    int64_t lastUtcMs;
+    OffsetChange change;
     // The next whole hour of local time to mark, in UTC ms.
     int64_t nextHour;
 };
@@ -94,7 +114,7 @@ struct ClockMark {
 
 struct ClockMarks {
     int count;
-    ClockMark marks[4];
+    ClockMark marks[CLOCK_MARKS_MOST];
 };
 
 // A recording at `rate` begins; the clock starts with its first block.
@@ -104,7 +124,8 @@ void StartWallClock(WallClock& clock, uint32_t rate);
 void BreakWallClock(WallClock& clock);
 // A block of `frames` came back from the device, its message posted at
 // `postedAt` (GetTickCount), and was `stored` or not; the PC's clocks read
-// `now`, after its audio was queued. The marks due go after that audio.
+// `now`, after its audio was queued. The marks due go after that audio;
+// those that do not fit wait for the next block.
 void TimeBlock(WallClock& clock, uint32_t frames, bool stored, uint32_t postedAt,
                const WallReading& now, ClockMarks& marks);
 // The device's clock as measured, for the stop label; `measured` false

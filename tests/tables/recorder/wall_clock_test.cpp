@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,13 +31,19 @@ struct Bench {
     int64_t wallStep; // the PC's clock set by this much so far
     int32_t offset;
     uint32_t seed;
+    // Once the PC's clock reads `changeAt`, it is set by `changeStep` and
+    // its offset becomes `changeOffset`.
+    int64_t changeAt;
+    int64_t changeStep;
+    int32_t changeOffset;
 };
 
 // A mark, and when its sample was truly captured, on the PC's wall clock
-// as set then.
+// as set then; the block that carried it.
 struct Placed {
     ClockMark mark;
     int64_t trueUtc;
+    uint64_t block;
 };
 
 double FramesPerMs(const Bench& bench) {
@@ -48,6 +56,7 @@ Bench BenchOf(uint32_t rate, int32_t ppm) {
     bench.ppm = ppm;
     bench.offset = 60;
     bench.seed = 12345;
+    bench.changeAt = INT64_MAX;
     StartWallClock(bench.clock, rate);
     return bench;
 }
@@ -74,6 +83,11 @@ void Record(Bench& bench, double ms, std::vector<Placed>& placed, bool stored = 
             2 + Chance(bench, 20) + (Chance(bench, 9) == 0 ? Chance(bench, 400) : 0);
         const double handled = filled + late + Chance(bench, 30);
         bench.now = handled;
+        if (START_UTC + bench.wallStep + static_cast<int64_t>(handled) >= bench.changeAt) {
+            bench.wallStep += bench.changeStep;
+            bench.offset = bench.changeOffset;
+            bench.changeAt = INT64_MAX;
+        }
         const WallReading reading = {START_UTC + bench.wallStep + static_cast<int64_t>(handled),
                                      TickAt(handled), bench.offset};
         ClockMarks marks = {};
@@ -81,7 +95,8 @@ void Record(Bench& bench, double ms, std::vector<Placed>& placed, bool stored = 
         for (int n = 0; n < marks.count; n++) {
             const double frame = static_cast<double>(bench.frames - marks.marks[n].framesBack);
             const double captured = bench.firstAt + frame / FramesPerMs(bench);
-            placed.push_back({marks.marks[n], START_UTC + bench.wallStep + std::llround(captured)});
+            placed.push_back({marks.marks[n], START_UTC + bench.wallStep + std::llround(captured),
+                              bench.frames / FRAMES_PER_BLOCK});
         }
     }
 }
@@ -161,12 +176,12 @@ TEST(WallClock, HourMarksStandAtTheirSampleAtAnyDrift) {
 }
 
 // An hour that strikes in the first minutes, before the points are enough
-// to fit the device's rate: still within 50 ms of its sample, drifting
-// either way.
+// to fit the device's rate, the first block's own included: still within
+// 50 ms of its sample, drifting either way.
 TEST(WallClock, HourEarlyInARecordingStandsAtItsSample) {
     for (const uint32_t rate : {44100u, 8000u}) {
         for (const int32_t ppm : {0, 1000, -1000}) {
-            for (const int64_t in : {10000, 90000, 150000}) {
+            for (const int64_t in : {300, 10000, 90000, 150000}) {
                 Bench bench = BenchOf(rate, ppm);
                 // The first hour, 50 minutes after the start, brought near.
                 bench.wallStep = 50 * 60000 - in;
@@ -184,8 +199,10 @@ TEST(WallClock, HourEarlyInARecordingStandsAtItsSample) {
 }
 
 // The PC's clock set forward, then back; the offset moved by summer time
-// and by a time zone half an hour off: each marked where it happened, and
-// the hours after it follow the clock as it is now.
+// and by a time zone half an hour off, by hand between two readings: a
+// step marked at the end of the block that noticed it, an offset change at
+// the sample captured when it was noticed, each with the time at its
+// sample; the hours after it follow the clock as it is now.
 TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
     const struct {
         int64_t step;
@@ -207,8 +224,9 @@ TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
         ASSERT_GT(placed.size(), before);
         const ClockMark& mark = placed[before].mark;
         EXPECT_EQ(mark.kind, row.kind);
-        EXPECT_EQ(mark.framesBack, 0u);
+        EXPECT_LE(std::abs(UtcOf(mark.when) - placed[before].trueUtc), 50) << row.offset;
         if (row.kind == LABEL_CLOCK_STEP) {
+            EXPECT_EQ(mark.framesBack, 0u);
             EXPECT_NEAR(static_cast<double>(mark.clock.stepMs), static_cast<double>(row.told), 40);
         } else {
             EXPECT_EQ(mark.clock.oldOffsetMinutes, row.told);
@@ -219,6 +237,121 @@ TEST(WallClock, StepsAndOffsetChangesAreMarkedAndFollowed) {
         EXPECT_EQ(marks, 3) << row.step << " " << row.offset;
         for (size_t n = before + 1; n < placed.size(); n++) {
             EXPECT_EQ((UtcOf(placed[n].mark.when) + row.offset * 60000) % HOUR, 0);
+        }
+    }
+}
+
+// The marks as a reader takes them: each hour and offset change with its
+// time, a step only by its way (its length is measured).
+std::vector<std::string> Told(const std::vector<Placed>& placed) {
+    std::vector<std::string> told;
+    for (const Placed& each : placed) {
+        const ClockMark& mark = each.mark;
+        if (mark.kind == LABEL_WALL_CLOCK) {
+            told.push_back(std::string("Wall clock ") + FormatLocalTime(mark.when, true));
+        } else if (mark.kind == LABEL_OFFSET_CHANGE) {
+            told.push_back("Offset was " + std::to_string(mark.clock.oldOffsetMinutes) + ", now " +
+                           FormatLocalTime(mark.when, true));
+        } else if (mark.kind == LABEL_CLOCK_STEP) {
+            told.push_back(mark.clock.stepMs > 0 ? "Set forward" : "Set back");
+        }
+    }
+    return told;
+}
+
+// A time zone chosen by hand twice, the second time before the sample of
+// the first change was stored: both changes marked, each at its sample and
+// in its turn, and the hours after them at the last offset.
+TEST(WallClock, OffsetChangedAgainBeforeItsSampleIsStored) {
+    Bench bench = BenchOf(44100, 0);
+    std::vector<Placed> placed;
+    Record(bench, 1.5 * HOUR, placed);
+    const size_t before = placed.size();
+    bench.offset = 120;
+    Record(bench, 1, placed);
+    bench.offset = 330;
+    Record(bench, HOUR, placed);
+    ASSERT_EQ(placed.size(), before + 3);
+    EXPECT_EQ(placed[before].mark.kind, LABEL_OFFSET_CHANGE);
+    EXPECT_EQ(placed[before].mark.clock.oldOffsetMinutes, 60);
+    EXPECT_EQ(placed[before].mark.when.offsetMinutes, 120);
+    EXPECT_EQ(placed[before + 1].mark.kind, LABEL_OFFSET_CHANGE);
+    EXPECT_EQ(placed[before + 1].mark.clock.oldOffsetMinutes, 120);
+    EXPECT_EQ(placed[before + 1].mark.when.offsetMinutes, 330);
+    EXPECT_EQ(Told({placed[before + 2]})[0], "Wall clock 2026-12-14T13:00:00.000+05:30");
+    for (size_t n = before; n < placed.size(); n++) {
+        EXPECT_LE(std::abs(UtcOf(placed[n].mark.when) - placed[n].trueUtc), 50) << n;
+    }
+}
+
+// Summer time begun and ended in the UK, and the PC's clock set across an
+// hour: each whole hour the clock shows is marked once at its sample with
+// the offset it was shown at (02:00 at once when 01:00 becomes 02:00; 01:00
+// twice when 02:00 becomes 01:00, once at each offset; an hour the clock
+// was set back over, again), none it jumped over; an offset change stands
+// at the sample captured at the change, a step where it was noticed, each
+// with the time at its own sample.
+TEST(WallClock, SummerTimeAndStepsMarkEveryHourTheClockShows) {
+    // 2027-03-28T01:00Z and 2027-10-31T01:00Z, summer time's start and end.
+    constexpr int64_t SPRING = 1806195600000;
+    constexpr int64_t AUTUMN = 1824944400000;
+    const struct {
+        const char* name;
+        int64_t startUtc;
+        int32_t offset;
+        int64_t changeAt;
+        int64_t step;
+        int32_t changeOffset;
+        std::vector<std::string> told;
+    } rows[] = {
+        {"spring forward",
+         SPRING - 80 * 60000,
+         0,
+         SPRING,
+         0,
+         60,
+         {"Wall clock 2027-03-28T00:00:00.000+00:00",
+          "Offset was 0, now 2027-03-28T02:00:00.000+01:00",
+          "Wall clock 2027-03-28T02:00:00.000+01:00", "Wall clock 2027-03-28T03:00:00.000+01:00"}},
+        {"fall back",
+         AUTUMN - 80 * 60000,
+         60,
+         AUTUMN,
+         0,
+         0,
+         {"Wall clock 2027-10-31T01:00:00.000+01:00",
+          "Offset was 60, now 2027-10-31T01:00:00.000+00:00",
+          "Wall clock 2027-10-31T01:00:00.000+00:00", "Wall clock 2027-10-31T02:00:00.000+00:00"}},
+        // 06:59:50 set to 07:00:20, 07:00:20 set to 06:59:50.
+        {"set forward over an hour",
+         START_UTC,
+         60,
+         START_UTC + 49 * 60000 + 50000,
+         30000,
+         60,
+         {"Set forward", "Wall clock 2026-12-14T08:00:00.000+01:00"}},
+        {"set back over an hour",
+         START_UTC,
+         60,
+         START_UTC + 50 * 60000 + 20000,
+         -30000,
+         60,
+         {"Wall clock 2026-12-14T07:00:00.000+01:00", "Set back",
+          "Wall clock 2026-12-14T07:00:00.000+01:00", "Wall clock 2026-12-14T08:00:00.000+01:00"}},
+    };
+    for (const auto& row : rows) {
+        Bench bench = BenchOf(44100, 300);
+        bench.wallStep = row.startUtc - START_UTC;
+        bench.offset = row.offset;
+        bench.changeAt = row.changeAt;
+        bench.changeStep = row.step;
+        bench.changeOffset = row.changeOffset;
+        std::vector<Placed> placed;
+        Record(bench, 2.5 * HOUR, placed);
+        EXPECT_EQ(Told(placed), row.told) << row.name;
+        for (const Placed& each : placed) {
+            EXPECT_LE(std::abs(UtcOf(each.mark.when) - each.trueUtc), 50)
+                << row.name << ": " << Told({each})[0];
         }
     }
 }
@@ -244,6 +377,46 @@ TEST(WallClock, HourInAudioLostIsMarkedWhereTheAudioResumes) {
         EXPECT_NE(UtcOf(placed[0].mark.when) % HOUR, 0)
             << FormatLocalTime(placed[0].mark.when, true);
     }
+}
+
+// More marks due in one block than it carries: audio lost across the start
+// of summer time while the device's clock, 0.15 % fast, was measured, and
+// the PC's clock set as the audio comes back. The step, the offset change
+// and the hour (both where the audio begins again, with the time then)
+// fill the block; the device's clock comes with the next.
+TEST(WallClock, MarksPastWhatABlockCarriesWaitForTheNext) {
+    constexpr int64_t SPRING = 1806195600000; // 2027-03-28T01:00Z
+    Bench bench = BenchOf(44100, 1500);
+    bench.wallStep = SPRING - 3 * 60000 - START_UTC;
+    bench.offset = 0;
+    bench.changeAt = SPRING;
+    bench.changeOffset = 0;
+    std::vector<Placed> placed;
+    Record(bench, 60000, placed);
+    bench.changeOffset = 60;
+    Record(bench, 12 * 60000, placed, false);
+    ASSERT_TRUE(placed.empty());
+    bench.changeAt = START_UTC + bench.wallStep + static_cast<int64_t>(bench.now) + 1;
+    bench.changeStep = 5000;
+    Record(bench, 5 * 60000, placed);
+    ASSERT_EQ(placed.size(), 4u);
+    const LabelKind kinds[] = {LABEL_CLOCK_STEP, LABEL_OFFSET_CHANGE, LABEL_WALL_CLOCK,
+                               LABEL_DEVICE_CLOCK};
+    for (size_t n = 0; n < placed.size(); n++) {
+        EXPECT_EQ(placed[n].mark.kind, kinds[n]) << n;
+        // Each carried by the block of the first, but the one past the limit.
+        EXPECT_EQ(placed[n].block, placed[0].block + n / CLOCK_MARKS_MOST) << n;
+    }
+    for (size_t n = 0; n < 3; n++) {
+        EXPECT_LE(std::abs(UtcOf(placed[n].mark.when) - placed[n].trueUtc), 50) << n;
+        EXPECT_EQ(placed[n].mark.when.offsetMinutes, 60) << n;
+    }
+    const auto first = std::count_if(placed.begin(), placed.end(), [&placed](const Placed& each) {
+        return each.block == placed[0].block;
+    });
+    EXPECT_EQ(first, CLOCK_MARKS_MOST);
+    EXPECT_EQ(placed[1].mark.framesBack, placed[2].mark.framesBack);
+    EXPECT_EQ(placed[1].mark.clock.oldOffsetMinutes, 0);
 }
 
 TEST(WallClock, LocalTimeOfCivilDates) {
