@@ -178,3 +178,35 @@ TEST(WriterSteps, PauseDuringAnOutageIsKept) {
 }
 
 } // namespace
+
+// The next file at the seam takes its header, but its first block finds the
+// disk full: the outage is told in the next file's timeline, where its
+// writing started again, whether the audio waited on this PC's disk or in
+// the queue.
+TEST(WriterSteps, OutageAtTheNextFilesFirstBlockIsToldThere) {
+    for (const bool spill : {true, false}) {
+        Begin(true);
+        if (!spill) {
+            LimitLocalRoom(0);
+        }
+        Queue(1);
+        Work();
+        LimitRoom(WAV_HEADER_SIZE);
+        Queue(1);
+        Work(2000);
+        ASSERT_EQ(News().disk, DISK_FULL) << spill;
+        Queue(1);
+        Work(2000);
+        LimitRoom(uint64_t{1} << 40);
+        Work();
+        EndWriting(TestWriter());
+        Work();
+        EXPECT_EQ(Labels("a.labels.txt"), "134213 Recording started\n"
+                                          "134217 Recording goes on in a-2.wav\n")
+            << spill;
+        EXPECT_EQ(Labels("a-2.labels.txt"), "0 Recording continued from a.wav\n"
+                                            "0 Disk full for 4.000 s from\n"
+                                            "8 Recording stopped\n")
+            << spill;
+    }
+}
