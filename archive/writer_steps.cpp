@@ -62,6 +62,9 @@ void GoOnElsewhere(Writer& writer) {
         NoteReopened(writer.outage, REOPEN_ABSENT, writer.archive.openError, WriterClock());
         return;
     }
+    // The file left's label file is back with its disk, the handle to it
+    // dead: opened again, it tells where the recording went.
+    ResumeTimeline(writer.timeline, writer.archive.leftLength);
     const uint32_t base = ArchivePosition(writer.archive);
     // The next file begins with what waits on this PC's disk, if anything does.
     const Spill& spill = writer.spill;

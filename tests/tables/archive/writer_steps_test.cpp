@@ -210,3 +210,33 @@ TEST(WriterSteps, OutageAtTheNextFilesFirstBlockIsToldThere) {
             << spill;
     }
 }
+
+// The disk comes back with another file in the archive's place: the file
+// left's label file, back with its disk, tells where the recording went,
+// nothing counted lost, whether the audio waited on this PC's disk or in
+// the queue.
+TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
+    for (const bool spill : {true, false}) {
+        Begin(false);
+        if (!spill) {
+            LimitLocalRoom(0);
+        }
+        Queue(1);
+        Work();
+        LoseDisk();
+        Queue(1);
+        Work(2000);
+        PutOtherFile("a.wav", std::vector<unsigned char>(100, 1));
+        ReturnDisk();
+        Work();
+        EndWriting(TestWriter());
+        Work();
+        EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
+                                          "4 Recording goes on in a-2.wav\n")
+            << spill;
+        EXPECT_EQ(Labels("a-2.labels.txt"), "0 Recording continued from a.wav\n"
+                                            "0 Archive out of reach for 2.000 s from\n"
+                                            "4 Recording stopped\n")
+            << spill;
+    }
+}
