@@ -364,3 +364,34 @@ TEST(WriterSpill, NoRoomOnThisPCKeepsTheQueueAlone) {
 }
 
 } // namespace
+
+// This PC's disk will not give the spill back once, the archive well: no
+// outage of the archive is told, nor the archive opened again; the rest is
+// joined at the next try. The first outage's reason is its own.
+TEST(WriterSpill, FailedReadOfTheSpillIsNoOutage) {
+    Begin(false);
+    Queue(1);
+    Work();
+    FailNextCall(CALL_WRITE, FILE_FAILED, 21);
+    Queue(2);
+    Work(2000);
+    ASSERT_EQ(News().disk, DISK_UNREACHABLE);
+    // The archive opened again and its labels read, then the spill's first
+    // block; its second fails.
+    FailNextCall(CALL_READ, FILE_FAILED, 23, false, 4);
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), "1 2");
+    EXPECT_EQ(News().disk, DISK_WELL);
+    gNow += 2000;
+    TakeCalls();
+    Work();
+    EXPECT_EQ(TakeCalls().find("open a.wav"), std::string::npos);
+    EXPECT_EQ(Blocks("a.wav"), "1 2 3");
+    EXPECT_EQ(FileAt(SpillOf()), nullptr);
+    EndWriting(TestWriter());
+    Work();
+    EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
+                                      "4 Archive out of reach for 2.000 s from\n"
+                                      "12 Recording stopped\n");
+    EXPECT_NE(Text("a.labels.txt").find("joined: error 21\n"), std::string::npos);
+}
