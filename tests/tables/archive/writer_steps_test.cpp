@@ -177,8 +177,6 @@ TEST(WriterSteps, PauseDuringAnOutageIsKept) {
     EXPECT_EQ(header.dataSize, FRAMES_PER_BLOCK * FRAME_BYTES);
 }
 
-} // namespace
-
 // The next file at the seam takes its header, but its first block finds the
 // disk full: the outage is told in the next file's timeline, where its
 // writing started again, whether the audio waited on this PC's disk or in
@@ -240,3 +238,5 @@ TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
             << spill;
     }
 }
+
+} // namespace
