@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +55,8 @@ TEST(WriterJoin, FailedReadOfTheSpillIsNoOutage) {
 }
 
 // Killed in the middle of a join, two of the spill's three parts in the
-// archive, their labels written all, in part, or not at all, the join
+// archive, their labels written all, in part, not at all, or the last
+// written in part, the join
 // begun at a Start after a Stop or as the archive came back: the next Start
 // joins the spill again over what the archive holds past where the spill
 // began, each of its labels once, and the timeline goes on.
@@ -80,7 +82,10 @@ TEST(WriterJoin, JoinCutShortByACrashIsJoinedOnceAtTheNextStart) {
                                 "28 Gap: 1.500 s lost from\n"
                                 "28 Recording stopped\n";
     for (const bool stop : {true, false}) {
-        for (const uint32_t labelsLeft : {0u, 1u, 2u, 3u}) {
+        // Whole lines of the join's labels that reached the disk, and bytes
+        // of the next.
+        for (const auto& [labelsLeft, bytesLeft] :
+             {std::pair{0u, 0u}, {1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 12u}}) {
             Begin(false);
             Writer& writer = TestWriter();
             writer.spillPartLimit = WAV_HEADER_SIZE + 2 * sizeof(StereoBlock);
@@ -106,15 +111,14 @@ TEST(WriterJoin, JoinCutShortByACrashIsJoinedOnceAtTheNextStart) {
             WorkOnce(writer);
             WorkOnce(writer);
             ASSERT_EQ(Blocks("a.wav"), "1 2 3 4 5");
-            // Killed: of the labels written in the join, only the first
-            // `labelsLeft` reached the disk.
-            std::string left = before;
+            // Killed: of the labels written in the join, only so much
+            // reached the disk.
             const std::string joined = Text("a.labels.txt").substr(before.size());
-            for (size_t at = 0, n = 0; at < joined.size() && n < labelsLeft; n++) {
-                const size_t end = joined.find('\n', at) + 1;
-                left += joined.substr(at, end - at);
-                at = end;
+            size_t at = 0;
+            for (uint32_t n = 0; at < joined.size() && n < labelsLeft; n++) {
+                at = joined.find('\n', at) + 1;
             }
+            const std::string left = before + joined.substr(0, at + bytesLeft);
             PutOtherFile("a.labels.txt", std::vector<unsigned char>(left.begin(), left.end()));
             writer.archive = {};
             writer.timeline = {};
