@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -211,10 +212,10 @@ TEST(WriterSteps, OutageAtTheNextFilesFirstBlockIsToldThere) {
 
 // The disk comes back with another file in the archive's place: the file
 // left's label file, back with its disk, tells where the recording went,
-// nothing counted lost, whether the audio waited on this PC's disk or in
-// the queue.
+// whether the audio waited on this PC's disk or in the queue; only if it
+// cannot be opened again is that label counted lost, in the next file.
 TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
-    for (const bool spill : {true, false}) {
+    for (const auto& [spill, labelsBack] : {std::pair{true, true}, {false, true}, {true, false}}) {
         Begin(false);
         if (!spill) {
             LimitLocalRoom(0);
@@ -226,16 +227,24 @@ TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
         Work(2000);
         PutOtherFile("a.wav", std::vector<unsigned char>(100, 1));
         ReturnDisk();
+        if (!labelsBack) {
+            // a.wav, a-2.wav, then the label file.
+            FailNextCall(CALL_OPEN, FILE_FAILED, 5, false, 2);
+        }
         Work();
         EndWriting(TestWriter());
         Work();
-        EXPECT_EQ(Labels("a.labels.txt"), "0 Recording started\n"
-                                          "4 Recording goes on in a-2.wav\n")
-            << spill;
-        EXPECT_EQ(Labels("a-2.labels.txt"), "0 Recording continued from a.wav\n"
-                                            "0 Archive out of reach for 2.000 s from\n"
-                                            "4 Recording stopped\n")
-            << spill;
+        EXPECT_EQ(Labels("a.labels.txt"),
+                  labelsBack ? "0 Recording started\n4 Recording goes on in a-2.wav\n"
+                             : "0 Recording started\n")
+            << spill << labelsBack;
+        EXPECT_EQ(
+            Labels("a-2.labels.txt"),
+            std::string("0 Recording continued from a.wav\n") +
+                (labelsBack ? "" : "0 Labels lost: 1 could not be written to the timeline\n") +
+                "0 Archive out of reach for 2.000 s from\n"
+                "4 Recording stopped\n")
+            << spill << labelsBack;
     }
 }
 
