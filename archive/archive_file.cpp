@@ -11,9 +11,9 @@ bool FitsInFile(uint32_t length, uint32_t bytes) {
 // report, whatever the clean-up does after it.
 bool WriteAt(ArchiveFile& archive, uint32_t offset, const void* data, uint32_t size) {
     const FileResult result = WriteFileAt(archive.file, offset, data, size);
-    if (result.outcome != FILE_DONE) {
-        archive.writeError = result.error;
-    }
+    // A write that goes through ends the last failure: its reason is never
+    // told for a later one.
+    archive.writeError = result.outcome == FILE_DONE ? 0 : result.error;
     return result.outcome == FILE_DONE;
 }
 

@@ -4,6 +4,7 @@
 #include "label_text.h"
 #include "wav_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,56 @@ bool AppendLabel(LabelFile& labels, const char* line) {
     }
     if (labels.file != NO_FILE) {
         CutTo(labels, labels.length);
+    }
+    return false;
+}
+
+bool CutLabelsPast(LabelFile& labels, uint64_t us, uint32_t& at) {
+    LabelLook look;
+    uint32_t cut = labels.length;
+    uint32_t end = labels.length;
+    // Line by line from the end, back to one that stands before `us`: the
+    // labels of the recording the audio kept belongs to.
+    while (end > 0) {
+        const uint32_t from = end > LOOK_SIZE ? end - LOOK_SIZE : 0;
+        if (!ReadAt(labels, from, end - from, look)) {
+            return false;
+        }
+        const char* lineEnd = look.bytes + (end - from) - 1;
+        const char* before = LastLineEnd(look, lineEnd);
+        if (before == nullptr && from > 0) {
+            break; // longer than any line of ours: not joined
+        }
+        const char* line = before == nullptr ? look.bytes : before + 1;
+        uint64_t start = 0;
+        if (!ParseLabelStart(line, static_cast<uint32_t>(lineEnd - line), start) || start < us) {
+            break;
+        }
+        const uint32_t lineAt = from + static_cast<uint32_t>(line - look.bytes);
+        cut = start > us ? lineAt : cut;
+        end = lineAt;
+    }
+    at = end;
+    return cut == labels.length || CutTo(labels, cut);
+}
+
+bool HoldsLabel(const LabelFile& labels, uint32_t from, uint32_t to, const char* line) {
+    const size_t size = strlen(line);
+    LabelLook look;
+    while (from < to) {
+        const uint32_t count = std::min(to - from, LOOK_SIZE);
+        if (!ReadAt(labels, from, count, look)) {
+            return false;
+        }
+        const char* end = static_cast<const char*>(memchr(look.bytes, '\n', count));
+        if (end == nullptr) {
+            return false;
+        }
+        const uint32_t length = static_cast<uint32_t>(end + 1 - look.bytes);
+        if (length == size && memcmp(look.bytes, line, size) == 0) {
+            return true;
+        }
+        from += length;
     }
     return false;
 }

@@ -30,4 +30,13 @@ TimelineStatus OpenLabels(LabelFile& labels, const char* archivePath, uint32_t a
 // Writes one whole line at the file's end and flushes it; false, with the
 // file cut back to its whole lines, if it could not be.
 bool AppendLabel(LabelFile& labels, const char* line);
+// A join of audio kept on this PC cut short by a crash, that audio joined
+// again from `us` on: its labels are the file's last lines, at or past
+// `us`. The file is cut back before the first of them past `us`, to be
+// joined again; `at` is where the lines left standing at `us` begin. False
+// if it could not be read or cut.
+bool CutLabelsPast(LabelFile& labels, uint64_t us, uint32_t& at);
+// Whether `line`, with its line end, is one of the lines between the
+// offsets `from` and `to`.
+bool HoldsLabel(const LabelFile& labels, uint32_t from, uint32_t to, const char* line);
 void CloseLabels(LabelFile& labels);

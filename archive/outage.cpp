@@ -59,10 +59,11 @@ WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFact
     if (facts.waiting && facts.spillTakes && (facts.spillOpen || outage.state != DISK_WELL)) {
         return STEP_SPILL;
     }
-    // Stop or log-off with all that waits on this PC's disk: the save ends,
-    // and the audio waits there for the next recording to the archive.
+    // Stop or log-off with all that waits on this PC's disk, while the
+    // archive fails or that disk will not give it back: the save ends, and
+    // the audio waits there for the next recording to the archive.
     if (facts.endAsked && facts.spillOpen && !facts.waiting &&
-        (outage.state == DISK_UNREACHABLE || outage.state == DISK_FULL)) {
+        (outage.state == DISK_UNREACHABLE || outage.state == DISK_FULL || facts.spillUnread)) {
         return STEP_FINISH;
     }
     switch (outage.state) {
@@ -70,8 +71,10 @@ WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFact
     case DISK_BACK:
         // What failed is written again, header and all, even with no audio
         // waiting: the outage ends only once a flush has confirmed it.
+        // A spill that could not be read is read again when due, the
+        // archive untouched meanwhile: nothing goes to it before that audio.
         if (facts.spillWaiting) {
-            return STEP_JOIN;
+            return facts.spillUnread ? STEP_WAIT : STEP_JOIN;
         }
         if (facts.spillOpen) {
             return STEP_REMOVE_SPILL;

@@ -39,6 +39,7 @@ struct WriterFacts {
     bool spillOpen;    // audio has gone to this PC's disk since the archive failed
     bool spillWaiting; // some of it is not yet joined to the archive
     bool spillTakes;   // a block more may go there (or a spill be made)
+    bool spillUnread;  // this PC's disk would not give it back, and its next read is not yet due
 };
 
 // How opening the archive again by its path went.

@@ -79,8 +79,24 @@ bool OpenTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
     memcpy(timeline.archivePath, archive.path, sizeof timeline.archivePath);
     strncpy(timeline.device, device, sizeof timeline.device - 1);
     timeline.rate = rate;
+    // Audio kept on this PC is joined from `length` on, over what a join
+    // cut short left after it, with labels that stand there.
+    uint32_t held = length;
+    uint64_t size = 0;
+    if (goesOn && ReadFileSize(archive.file, size)) {
+        held = static_cast<uint32_t>(std::clamp<uint64_t>(size, length, UINT32_MAX));
+    }
     LabelsFound found;
-    timeline.state = OpenLabels(timeline.labels, archive.path, length, rate, found);
+    timeline.state = OpenLabels(timeline.labels, archive.path, held, rate, found);
+    if (goesOn && timeline.state == TIMELINE_KEPT) {
+        const uint64_t joinFrom =
+            FramesToMicroseconds((length - WAV_HEADER_SIZE) / FRAME_BYTES, rate);
+        if (!CutLabelsPast(timeline.labels, joinFrom, timeline.rejoinFrom)) {
+            CloseLabels(timeline.labels);
+            timeline.state = TIMELINE_FAILED;
+        }
+        timeline.rejoinTo = timeline.labels.length;
+    }
     MarkWhatACrashLeft(timeline, archive, found, goesOn);
     return true;
 }
@@ -191,7 +207,10 @@ void CarryTimeline(Timeline& timeline, const char* leftPath, uint32_t leftLength
 void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length) {
     const char* moved =
         MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate);
-    if (moved != nullptr) {
+    // One that a join cut short by a crash wrote is not written again.
+    if (moved != nullptr &&
+        !(timeline.rejoinTo > timeline.rejoinFrom &&
+          HoldsLabel(timeline.labels, timeline.rejoinFrom, timeline.rejoinTo, moved))) {
         WriteLine(timeline, moved);
     }
 }

@@ -29,6 +29,11 @@ struct Timeline {
     uint32_t unwritten;
     // The device's clock as measured, told by the stop label.
     ClockFacts deviceClock;
+    // The lines a join cut short by a crash left where the audio kept on
+    // this PC begins, from `rejoinFrom` to `rejoinTo` in the label file:
+    // joined again, that audio's labels are not written twice.
+    uint32_t rejoinFrom;
+    uint32_t rejoinTo;
 };
 
 // What the platform gives the timeline: the local clock `agoMs` ago, and at
@@ -45,6 +50,10 @@ void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate
 // The same, for an archive whose last recording goes on in audio that waited
 // on this PC's disk, joined before the new recording's: no stop is missing
 // here, and the start is labelled where that audio ends, in its own timeline.
+// A join of it that a crash cut short left labels past where that audio
+// begins in the archive, which still holds their audio: they are taken
+// back, to be joined again with it, and those that stand where it begins
+// are not joined twice.
 void TakeUpTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
                     const char* device);
 // Labels `lostMs` of audio that never reached the archive (LABEL_GAP,

@@ -44,6 +44,7 @@ void ReadyWriter(Writer& writer, uint32_t rate) {
     writer.labelsGivenUp = 0;
     writer.spillRefused = false;
     writer.outageKept = false;
+    writer.spillUnread = false;
     SetWriterIdle(false);
     UnlockWriter();
 }

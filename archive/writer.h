@@ -95,6 +95,10 @@ struct Writer {
     StereoBlock joining;
     bool spillRefused;
     bool outageKept;
+    // This PC's disk would not give the spill's audio back: no fault of the
+    // archive's, which stays as it is; read again from `spillNextRead` on.
+    bool spillUnread;
+    uint32_t spillNextRead;
     // The most a part of the spill holds, its header included: 0 for a
     // WAV's own 4 GiB; the tests make it small.
     uint32_t spillPartLimit;

@@ -117,6 +117,12 @@ void EndOutage(Writer& writer) {
 void TellMove(Writer& writer, uint32_t base, uint64_t stream) {
     writer.fileBase = base;
     writer.fileStream = stream;
+    // An outage not yet ended began with the next file's first write (one
+    // that began before is ended in the file left, before the move): its
+    // writing started again at the next file's start, where it is told.
+    if (writer.outage.state != DISK_WELL) {
+        writer.resumedAt = base;
+    }
     CarryTimeline(writer.timeline, writer.archive.leftPath, writer.archive.leftLength,
                   writer.archive.path, base);
     LockWriter();

@@ -89,6 +89,7 @@ void SpillBatch(Writer& writer, uint32_t first, uint32_t slots) {
 
 void JoinSpill(Writer& writer) {
     Spill& spill = writer.spill;
+    writer.spillUnread = false;
     if (writer.outage.state == DISK_WELL) {
         writer.resumedAt = ArchivePosition(writer.archive);
     }
@@ -99,10 +100,12 @@ void JoinSpill(Writer& writer) {
         const SpillRead read = ReadSpill(spill, ahead, writer.joining, frames);
         if (read == SPILL_READ_FAILED) {
             // This PC's disk would not give the audio back: what was joined
-            // is claimed, and the rest tried again as the archive's
-            // failures are, waiting where it is.
+            // is claimed, and the rest read again later, waiting where it
+            // is. The archive did not fail: it is not opened again, and no
+            // outage of it is told.
             if (ClaimJoined(writer, ahead)) {
-                Failed(writer, ARCHIVE_WRITE_FAILED);
+                writer.spillUnread = true;
+                writer.spillNextRead = WriterClock() + ARCHIVE_RETRY_MS;
             }
             return;
         }

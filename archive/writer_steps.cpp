@@ -62,6 +62,9 @@ void GoOnElsewhere(Writer& writer) {
         NoteReopened(writer.outage, REOPEN_ABSENT, writer.archive.openError, WriterClock());
         return;
     }
+    // The file left's label file is back with its disk, the handle to it
+    // dead: opened again, it tells where the recording went.
+    ResumeTimeline(writer.timeline, writer.archive.leftLength);
     const uint32_t base = ArchivePosition(writer.archive);
     // The next file begins with what waits on this PC's disk, if anything does.
     const Spill& spill = writer.spill;
@@ -112,10 +115,13 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
     const bool kept = writer.spill.open;
     if (kept) {
         // The outage, so far, where the audio kept begins: it is told once
-        // that audio is joined.
+        // that audio is joined. One that ended is told already, where its
+        // joining began.
         const uint32_t now = WriterClock();
-        LabelSpillOutage(writer.spill, writer.outage.full, now - writer.outage.since,
-                         SystemReason(writer.outage.error));
+        if (writer.outage.state != DISK_WELL) {
+            LabelSpillOutage(writer.spill, writer.outage.full, now - writer.outage.since,
+                             SystemReason(writer.outage.error));
+        }
         CloseLabels(writer.timeline.labels);
         EndSpill(writer.spill, now - endAt);
     } else {
@@ -124,6 +130,7 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
     // Nothing is tried again once the save is done: the archive is the
     // user's again.
     writer.outage = {};
+    writer.spillUnread = false;
     // Done and idle at once, under the lock: a Start that reads the one
     // finds the other set, and what it resets stays reset.
     LockWriter();
@@ -172,13 +179,14 @@ bool WorkOnce(Writer& writer) {
             Failed(writer, ARCHIVE_WRITE_FAILED);
         }
     }
-    const WriterFacts facts = {slots > 0,
-                               asked.end,
-                               asked.giveUp,
-                               writer.spill.open,
-                               SpillWaiting(writer.spill) > 0,
-                               writer.spill.open ? SpillHasRoom(writer.spill)
-                                                 : !writer.spillRefused};
+    const WriterFacts facts = {
+        slots > 0,
+        asked.end,
+        asked.giveUp,
+        writer.spill.open,
+        SpillWaiting(writer.spill) > 0,
+        writer.spill.open ? SpillHasRoom(writer.spill) : !writer.spillRefused,
+        writer.spillUnread && static_cast<int32_t>(WriterClock() - writer.spillNextRead) < 0};
     // After any step but these, the next is decided at once: a write that
     // failed spills what waits without waiting for the next try.
     switch (DecideWriterStep(writer.outage, WriterClock(), facts)) {
@@ -211,9 +219,12 @@ bool WorkOnce(Writer& writer) {
 }
 
 uint32_t WriterSleepMs(const Writer& writer) {
-    if (writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK) {
+    const bool archiveWell = writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK;
+    if (archiveWell && !writer.spillUnread) {
         return SLEEP_UNTIL_WOKEN;
     }
-    const int32_t left = static_cast<int32_t>(writer.outage.nextTry - WriterClock());
+    // A full disk's tries join the spill, and read it again with them.
+    const uint32_t next = archiveWell ? writer.spillNextRead : writer.outage.nextTry;
+    const int32_t left = static_cast<int32_t>(next - WriterClock());
     return left > 0 ? static_cast<uint32_t>(left) : 0;
 }

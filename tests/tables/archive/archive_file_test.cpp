@@ -304,4 +304,23 @@ TEST(ArchiveFile, Rows) {
     }
 }
 
+// The reason of the last failure is the last failure's only: a write that
+// goes through clears it, so that nothing later tells an old one.
+TEST(ArchiveFile, WriteThatGoesThroughClearsTheLastReason) {
+    ResetMemoryDisk();
+    static ArchiveFile archive;
+    static StereoBlock block;
+    archive = {};
+    uint32_t rate = 0;
+    uint32_t error = 0;
+    ASSERT_EQ(OpenArchive(archive, "a.wav", RATE, rate), ARCHIVE_OK);
+    FailNextCall(CALL_WRITE, FILE_FAILED, 21);
+    EXPECT_EQ(WriteFrames(archive, block, FRAMES), ARCHIVE_WRITE_FAILED);
+    EXPECT_EQ(archive.writeError, 21u);
+    ASSERT_EQ(ReopenArchive(archive, error), REOPEN_SAME);
+    EXPECT_EQ(WriteFrames(archive, block, FRAMES), ARCHIVE_OK);
+    EXPECT_EQ(ClaimWritten(archive), ARCHIVE_OK);
+    EXPECT_EQ(archive.writeError, 0u);
+}
+
 } // namespace

@@ -29,6 +29,8 @@ enum Happening {
     SPILLED,    // audio went to it, not yet joined to the archive
     JOINED,     // all of it is joined
     REMOVED,    // the spill is gone
+    UNREAD,     // it would not give its audio back: read again when due
+    READ_DUE,   // its next read is due
 };
 
 const char* StepName(WriterStep step) {
@@ -71,9 +73,10 @@ std::string Decide(const std::vector<Moment>& moments) {
         switch (moment.happening) {
         case ASK:
         case IDLE:
-            note(StepName(DecideWriterStep(outage, moment.at,
-                                           {moment.happening == ASK, stop, givenUp, spill.spillOpen,
-                                            spill.spillWaiting, spill.spillTakes})));
+            note(StepName(
+                DecideWriterStep(outage, moment.at,
+                                 {moment.happening == ASK, stop, givenUp, spill.spillOpen,
+                                  spill.spillWaiting, spill.spillTakes, spill.spillUnread})));
             break;
         case LOST:
         case FULL:
@@ -117,6 +120,10 @@ std::string Decide(const std::vector<Moment>& moments) {
             break;
         case REMOVED:
             spill.spillOpen = false;
+            break;
+        case UNREAD:
+        case READ_DUE:
+            spill.spillUnread = moment.happening == UNREAD;
             break;
         }
     }
@@ -246,6 +253,25 @@ TEST(Outage, Decisions) {
         {"Stop while kept on this PC",
          {{0, LOCAL_ROOM}, {100, LOST}, {100, SPILLED}, {500, STOP}, {500, ASK}, {500, IDLE}},
          "spill, finish"},
+        // A spill this PC's disk will not give back is no failure of the
+        // archive: it is read again when due, nothing written to the
+        // archive before it; Stop ends the save with it kept.
+        {"kept on this PC, not read back",
+         {{0, LOCAL_ROOM},
+          {100, LOST},
+          {100, SPILLED},
+          {2100, SAME},
+          {2100, IDLE},
+          {2200, WRITTEN},
+          {2200, UNREAD},
+          {2200, IDLE},
+          {2300, ASK},
+          {4200, READ_DUE},
+          {4200, IDLE},
+          {4300, UNREAD},
+          {4300, STOP},
+          {4300, IDLE}},
+         "join, out 2100 ms from 100 error 55, wait, spill, join, finish"},
         {"Close while kept on this PC",
          {{0, LOCAL_ROOM}, {100, LOST}, {100, SPILLED}, {500, GIVE_UP}, {500, ASK}},
          "give up"},

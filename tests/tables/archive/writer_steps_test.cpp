@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -175,6 +176,76 @@ TEST(WriterSteps, PauseDuringAnOutageIsKept) {
     WavHeader header;
     memcpy(&header, archive->confirmed.data(), sizeof header);
     EXPECT_EQ(header.dataSize, FRAMES_PER_BLOCK * FRAME_BYTES);
+}
+
+// The next file at the seam takes its header, but its first block finds the
+// disk full: the outage is told in the next file's timeline, where its
+// writing started again, whether the audio waited on this PC's disk or in
+// the queue.
+TEST(WriterSteps, OutageAtTheNextFilesFirstBlockIsToldThere) {
+    for (const bool spill : {true, false}) {
+        Begin(true);
+        if (!spill) {
+            LimitLocalRoom(0);
+        }
+        Queue(1);
+        Work();
+        LimitRoom(WAV_HEADER_SIZE);
+        Queue(1);
+        Work(2000);
+        ASSERT_EQ(News().disk, DISK_FULL) << spill;
+        Queue(1);
+        Work(2000);
+        LimitRoom(uint64_t{1} << 40);
+        Work();
+        EndWriting(TestWriter());
+        Work();
+        EXPECT_EQ(Labels("a.labels.txt"), "134213 Recording started\n"
+                                          "134217 Recording goes on in a-2.wav\n")
+            << spill;
+        EXPECT_EQ(Labels("a-2.labels.txt"), "0 Recording continued from a.wav\n"
+                                            "0 Disk full for 4.000 s from\n"
+                                            "8 Recording stopped\n")
+            << spill;
+    }
+}
+
+// The disk comes back with another file in the archive's place: the file
+// left's label file, back with its disk, tells where the recording went,
+// whether the audio waited on this PC's disk or in the queue; only if it
+// cannot be opened again is that label counted lost, in the next file.
+TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
+    for (const auto& [spill, labelsBack] : {std::pair{true, true}, {false, true}, {true, false}}) {
+        Begin(false);
+        if (!spill) {
+            LimitLocalRoom(0);
+        }
+        Queue(1);
+        Work();
+        LoseDisk();
+        Queue(1);
+        Work(2000);
+        PutOtherFile("a.wav", std::vector<unsigned char>(100, 1));
+        ReturnDisk();
+        if (!labelsBack) {
+            // a.wav, a-2.wav, then the label file.
+            FailNextCall(CALL_OPEN, FILE_FAILED, 5, false, 2);
+        }
+        Work();
+        EndWriting(TestWriter());
+        Work();
+        EXPECT_EQ(Labels("a.labels.txt"),
+                  labelsBack ? "0 Recording started\n4 Recording goes on in a-2.wav\n"
+                             : "0 Recording started\n")
+            << spill << labelsBack;
+        EXPECT_EQ(
+            Labels("a-2.labels.txt"),
+            std::string("0 Recording continued from a.wav\n") +
+                (labelsBack ? "" : "0 Labels lost: 1 could not be written to the timeline\n") +
+                "0 Archive out of reach for 2.000 s from\n"
+                "4 Recording stopped\n")
+            << spill << labelsBack;
+    }
 }
 
 } // namespace
