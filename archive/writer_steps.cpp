@@ -159,9 +159,15 @@ void GiveUp(Writer& writer, uint32_t first, uint32_t slots) {
 bool WorkOnce(Writer& writer) {
     uint32_t first = 0;
     LockWriter();
+    // Idle, the writer's own records are the window's, to set up at Start:
+    // they are the writer's again once ReadyWriter says so under the lock.
+    const bool busy = writer.news.busy;
     const uint32_t slots = WaitingSlots(writer.queue, first);
     const WriterRequests asked = writer.asked;
     UnlockWriter();
+    if (!busy) {
+        return false;
+    }
     // A pause waits for a well disk: its flush is what it asks for.
     if (asked.pause && writer.outage.state == DISK_WELL) {
         if (PauseArchive(writer.archive)) {
@@ -211,7 +217,11 @@ bool WorkOnce(Writer& writer) {
 }
 
 uint32_t WriterSleepMs(const Writer& writer) {
-    if (writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK) {
+    // The outage is the window's to reset while the writer is idle.
+    LockWriter();
+    const bool busy = writer.news.busy;
+    UnlockWriter();
+    if (!busy || writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK) {
         return SLEEP_UNTIL_WOKEN;
     }
     const int32_t left = static_cast<int32_t>(writer.outage.nextTry - WriterClock());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 uint32_t gNow;
@@ -41,6 +42,20 @@ std::string Labels(const std::string& path) {
         at = end + 1;
     }
     return labels;
+}
+
+std::string Blocks(const std::string& path) {
+    const MemoryFile* file = FileAt(path);
+    std::string blocks;
+    if (file == nullptr) {
+        return "none";
+    }
+    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
+        int16_t number = 0;
+        memcpy(&number, &file->confirmed[at], sizeof number);
+        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
+    }
+    return blocks;
 }
 
 void Begin(bool atSeam) {
@@ -90,13 +105,4 @@ WriterNews News() {
     WriterNews news;
     ReadWriter(TestWriter(), news);
     return news;
-}
-
-// The platform's writer, for a writer on the test's own thread.
-void LockWriter() {}
-void UnlockWriter() {}
-void WakeWriter() {}
-void SetWriterIdle(bool) {}
-uint32_t WriterClock() {
-    return gNow;
 }

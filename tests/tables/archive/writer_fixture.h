@@ -22,6 +22,9 @@ Writer& TestWriter();
 std::string Text(const std::string& path);
 // Each label's text, after its start and end, one a line.
 std::string Labels(const std::string& path);
+// Which queued block each block of the file's confirmed audio is, by its
+// numbered samples: "1 2 3"; "none" for no file.
+std::string Blocks(const std::string& path);
 // A recording begins into a.wav, LONG bytes already if `atSeam`.
 void Begin(bool atSeam);
 // Blocks queued, each sample of the n-th block since Begin the number n, so

@@ -35,22 +35,6 @@ std::string AudioLabels(const std::string& labels) {
     return end == std::string::npos ? std::string() : labels.substr(end + 1);
 }
 
-// Which queued block each block of the file's audio is, by its numbered
-// samples: "1 2 3".
-std::string Blocks(const std::string& path) {
-    const MemoryFile* file = FileAt(path);
-    std::string blocks;
-    if (file == nullptr) {
-        return "none";
-    }
-    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
-        int16_t number = 0;
-        memcpy(&number, &file->confirmed[at], sizeof number);
-        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
-    }
-    return blocks;
-}
-
 // The next Start to a.wav, or the next file of its sequence if it is full:
 // what it found waiting on this PC's disk.
 SpillFound StartAgain() {
