@@ -22,7 +22,7 @@ void WriteLine(Timeline& timeline, const char* line) {
 }
 
 void WriteLabel(Timeline& timeline, const LabelFacts& facts) {
-    WriteLine(timeline, FormatLabel(facts));
+    WriteLine(timeline, FormatLabel(facts).text);
 }
 
 LabelFacts FactsAt(const Timeline& timeline, LabelKind kind, uint32_t archiveLength,
@@ -189,9 +189,9 @@ void CarryTimeline(Timeline& timeline, const char* leftPath, uint32_t leftLength
 }
 
 void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length) {
-    const char* moved =
-        MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate);
-    if (moved != nullptr) {
-        WriteLine(timeline, moved);
+    LabelLine moved;
+    if (MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate,
+                  moved)) {
+        WriteLine(timeline, moved.text);
     }
 }

@@ -115,7 +115,7 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
         // that audio is joined.
         const uint32_t now = WriterClock();
         LabelSpillOutage(writer.spill, writer.outage.full, now - writer.outage.since,
-                         SystemReason(writer.outage.error));
+                         SystemReason(writer.outage.error).text);
         CloseLabels(writer.timeline.labels);
         EndSpill(writer.spill, now - endAt);
     } else {

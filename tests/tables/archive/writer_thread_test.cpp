@@ -140,6 +140,25 @@ TEST(WriterThread, OutageSpilledAndJoinedWhileTheWindowQueues) {
     EXPECT_EQ(CountOf(labels, "Recording stopped"), 1u) << labels;
 }
 
+// The window makes a label line while the writer makes its own: each is
+// made in a record of its caller's, and comes out whole.
+TEST(WriterThread, LabelLinesMadeOnBothThreadsAtOnce) {
+    BeginOnThread();
+    Writer& writer = TestWriter();
+    const LabelFacts stall = {LABEL_STALL, RATE,    RATE,   {2027, 1, 2, 3, 4, 5, 0},
+                              2500,        nullptr, nullptr};
+    for (int n = 0; n < 40; n++) {
+        QueueBlocks(1);
+        QueueGap();
+        EXPECT_STREQ(FormatLabel(stall).text, "1.000000\t1.000000\tStall: no audio for 2.500 s "
+                                              "from 2027-01-02T03:04:05+00:00\n");
+    }
+    EndWriting(writer);
+    WaitForSave();
+    StopWriterThread();
+    EXPECT_EQ(CountOf(Labels("a.labels.txt"), "Gap: 1.500 s lost"), 40u);
+}
+
 // Close, told not to wait for a disk that is away, with no room on this PC
 // either: what waits is given up and counted, what was confirmed stays.
 TEST(WriterThread, WaitingAudioGivenUp) {

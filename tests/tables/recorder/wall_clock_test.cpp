@@ -143,7 +143,8 @@ TEST(WallClock, HourMarksStandAtTheirSampleAtAnyDrift) {
         EXPECT_LE(worst, 50) << row.rate << " " << row.ppm;
         for (const Placed& each : placed) {
             if (each.mark.kind == LABEL_WALL_CLOCK) {
-                EXPECT_EQ(UtcOf(each.mark.when) % HOUR, 0) << FormatLocalTime(each.mark.when, true);
+                EXPECT_EQ(UtcOf(each.mark.when) % HOUR, 0)
+                    << FormatLocalTime(each.mark.when, true).text;
                 EXPECT_EQ(each.mark.when.offsetMinutes, 60);
             }
         }
@@ -242,7 +243,7 @@ TEST(WallClock, HourInAudioLostIsMarkedWhereTheAudioResumes) {
         EXPECT_LE(WorstError(placed, &marks), 50) << stall;
         ASSERT_EQ(marks, 1) << stall;
         EXPECT_NE(UtcOf(placed[0].mark.when) % HOUR, 0)
-            << FormatLocalTime(placed[0].mark.when, true);
+            << FormatLocalTime(placed[0].mark.when, true).text;
     }
 }
 
@@ -257,7 +258,7 @@ TEST(WallClock, LocalTimeOfCivilDates) {
                 {START_UTC + 123, -330, "2026-12-13T23:40:00.123-05:30"},
                 {4107542399999, 0, "2100-02-28T23:59:59.999+00:00"}};
     for (const auto& row : rows) {
-        EXPECT_STREQ(FormatLocalTime(LocalTimeOf(row.utc, row.offset), true), row.text);
+        EXPECT_STREQ(FormatLocalTime(LocalTimeOf(row.utc, row.offset), true).text, row.text);
     }
 }
 
