@@ -70,8 +70,7 @@ bool OnlyZeros(FileHandle file, uint64_t size) {
 // A new archive: this program's header, on the disk before any audio is
 // written after it, so that whenever the power goes the file is an archive.
 ArchiveResult StartNewArchive(ArchiveFile& archive, uint32_t rate) {
-    InitWavHeader(archive.header);
-    archive.header.sampleRate = rate;
+    InitWavHeader(archive.header, rate);
     archive.length = archive.confirmed = WAV_HEADER_SIZE;
     archive.flushedClaim = 0;
     archive.flushedHeader = {};

@@ -69,7 +69,7 @@ void Begin(bool atSeam) {
     gQueued = 0;
     if (atSeam) {
         WavHeader header;
-        InitWavHeader(header);
+        InitWavHeader(header, RATE);
         StampWavHeader(header, RATE, LONG);
         PutLongArchive("a.wav", &header, LONG);
     }
