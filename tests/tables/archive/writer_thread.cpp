@@ -10,15 +10,19 @@ namespace {
 // The writer's lock: as Windows' critical section, taken again by the
 // thread that holds it.
 std::recursive_mutex gWriterLock;
-// The wake event (auto-reset), whether the writer waits on it, and the end
-// of the thread, under their own lock.
+// Held while the three below are read or changed.
 std::mutex gEventLock;
+// Signalled whenever one of them changes.
 std::condition_variable gEventChanged;
+// The wake event: set by WakeWriter, reset as the writer takes it.
 bool gWoken;
+// The writer waits for a wake, with nothing left to do until then.
 bool gWaiting;
+// The thread is to end once it waits.
 bool gStop;
 // The writer's clock, moved only by the test.
 std::atomic<uint32_t> gClock;
+// The writer's thread, from StartWriterThread to StopWriterThread.
 std::thread gThread;
 
 // The loop of the program's writer thread: sleep until woken or the next
