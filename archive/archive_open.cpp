@@ -10,12 +10,10 @@ namespace {
 // zeros: the most a crash can leave of a new archive is its header and the
 // audio of its first flush, far less.
 constexpr uint64_t MOST_ZEROS_READ = 16 << 20;
-// How much of a file is looked at in one read for anything but zeros.
-constexpr uint32_t ZEROS_LOOK_SIZE = 64 << 10;
-
-// A part of a file read through for anything but zeros: too large for the
-// stack of a thread, and only ever looked at by one open at a time.
-char gZerosLook[ZEROS_LOOK_SIZE];
+// How much of a file is looked at in one read for anything but zeros: small
+// enough for the stack of the thread that opens it, the window's at Start or
+// the writer's at the seam.
+constexpr uint32_t ZEROS_LOOK_SIZE = 4 << 10;
 
 // Takes an existing file if it is an archive of this kind at the rate given,
 // to go on after its last whole frame; leaves it untouched otherwise. All it
@@ -55,12 +53,13 @@ bool OnlyZeros(FileHandle file, uint64_t size) {
     if (size > MOST_ZEROS_READ) {
         return false;
     }
+    char look[ZEROS_LOOK_SIZE];
     for (uint64_t at = 0; at < size;) {
         const uint32_t part = static_cast<uint32_t>(std::min<uint64_t>(size - at, ZEROS_LOOK_SIZE));
-        if (ReadFileAt(file, at, gZerosLook, part).outcome != FILE_DONE) {
+        if (ReadFileAt(file, at, look, part).outcome != FILE_DONE) {
             return false;
         }
-        if (std::any_of(gZerosLook, gZerosLook + part, [](char c) { return c != 0; })) {
+        if (std::any_of(look, look + part, [](char c) { return c != 0; })) {
             return false;
         }
         at += part;
@@ -71,8 +70,7 @@ bool OnlyZeros(FileHandle file, uint64_t size) {
 // A new archive: this program's header, on the disk before any audio is
 // written after it, so that whenever the power goes the file is an archive.
 ArchiveResult StartNewArchive(ArchiveFile& archive, uint32_t rate) {
-    InitWavHeader(archive.header);
-    archive.header.sampleRate = rate;
+    InitWavHeader(archive.header, rate);
     archive.length = archive.confirmed = WAV_HEADER_SIZE;
     archive.flushedClaim = 0;
     archive.flushedHeader = {};

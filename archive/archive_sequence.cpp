@@ -25,8 +25,9 @@ bool FolderThere(const char* path) {
 // file is passed over untouched, and a file that fails leaves the archive's
 // record as it was: its headers and claims are what a later reopen needs.
 ArchiveResult OpenNextFile(ArchiveFile& archive, uint32_t rate) {
-    // Only one next file is tried at a time, and never on a thread's stack.
-    static ArchiveFile next;
+    // On the stack of the thread that goes on, the window's at Start or the
+    // writer's at the seam: a record of a few kilobytes.
+    ArchiveFile next;
     char name[PATH_SIZE];
     memcpy(name, archive.path, sizeof name);
     for (uint32_t tries = 0; tries < MOST_FILES_IN_SEQUENCE; tries++) {

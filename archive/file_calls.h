@@ -70,5 +70,9 @@ PathKind LookAtPath(const char* path);
 // folder); false if the folder cannot be asked.
 bool ArchiveFreeSpace(const char* path, uint64_t& bytes);
 // The system's own words for an error, in UTF-8, without the line break
-// they end with; nothing for no error. Valid until the next call.
-const char* SystemReason(uint32_t error);
+// they end with; nothing for no error. In a record of the caller's: the
+// window and the writer each ask for their own.
+struct ReasonText {
+    char text[3 * 1024];
+};
+ReasonText SystemReason(uint32_t error);

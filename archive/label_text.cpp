@@ -9,10 +9,6 @@
 
 namespace {
 
-// The text of FormatLocalTime.
-char gTime[64];
-// The line of FormatLabel and MoveLabel.
-char gLine[1024];
 // Said of an outage whose audio waited on this PC's disk.
 constexpr char KEPT_TEXT[] = ", its audio kept on this PC and joined";
 
@@ -96,26 +92,28 @@ uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate) {
     return rate == 0 ? 0 : (uint64_t{frames} * 1000000 + rate / 2) / rate;
 }
 
-const char* FormatLocalTime(const LocalTime& time, bool milliseconds) {
+LocalTimeText FormatLocalTime(const LocalTime& time, bool milliseconds) {
     char fraction[8] = "";
     if (milliseconds) {
         snprintf(fraction, sizeof fraction, ".%03u", time.millisecond % 1000u);
     }
     char offset[16];
     FormatOffset(offset, sizeof offset, time.offsetMinutes);
-    snprintf(gTime, sizeof gTime, "%04u-%02u-%02uT%02u:%02u:%02u%s%s", time.year, time.month,
-             time.day, time.hour, time.minute, time.second, fraction, offset);
-    return gTime;
+    LocalTimeText made;
+    snprintf(made.text, sizeof made.text, "%04u-%02u-%02uT%02u:%02u:%02u%s%s", time.year,
+             time.month, time.day, time.hour, time.minute, time.second, fraction, offset);
+    return made;
 }
 
-const char* FormatLabel(const LabelFacts& facts) {
+LabelLine FormatLabel(const LabelFacts& facts) {
     char device[256];
     char name[256];
     char reason[256];
     CopyName(device, sizeof device, facts.device);
     CopyName(reason, sizeof reason, facts.reason);
     CopyName(name, sizeof name, facts.name == nullptr ? nullptr : FileNameOf(facts.name));
-    const char* when = FormatLocalTime(facts.when);
+    const LocalTimeText whenText = FormatLocalTime(facts.when);
+    const char* when = whenText.text;
     char clock[96];
     FormatDeviceClock(clock, sizeof clock, facts.clock, facts.rate);
     const unsigned lostSeconds = facts.lostMs / 1000;
@@ -183,14 +181,14 @@ const char* FormatLabel(const LabelFacts& facts) {
                  lostSeconds, lostMs);
         break;
     case LABEL_WALL_CLOCK:
-        snprintf(text, sizeof text, "Wall clock %s", FormatLocalTime(facts.when, true));
+        snprintf(text, sizeof text, "Wall clock %s", FormatLocalTime(facts.when, true).text);
         break;
     case LABEL_CLOCK_STEP: {
         const uint64_t step = static_cast<uint64_t>(facts.clock.stepMs < 0 ? -facts.clock.stepMs
                                                                            : facts.clock.stepMs);
         snprintf(text, sizeof text, "PC clock set %s by %" PRIu64 ".%03" PRIu64 " s, now %s",
                  facts.clock.stepMs < 0 ? "back" : "forward", step / 1000, step % 1000,
-                 FormatLocalTime(facts.when, true));
+                 FormatLocalTime(facts.when, true).text);
         break;
     }
     case LABEL_OFFSET_CHANGE: {
@@ -199,7 +197,7 @@ const char* FormatLabel(const LabelFacts& facts) {
         FormatOffset(before, sizeof before, facts.clock.oldOffsetMinutes);
         FormatOffset(after, sizeof after, facts.when.offsetMinutes);
         snprintf(text, sizeof text, "UTC offset changed from %s to %s, now %s", before, after,
-                 FormatLocalTime(facts.when, true));
+                 FormatLocalTime(facts.when, true).text);
         break;
     }
     case LABEL_DEVICE_CLOCK:
@@ -212,24 +210,28 @@ const char* FormatLabel(const LabelFacts& facts) {
         break;
     }
     const uint64_t at = FramesToMicroseconds(facts.frames, facts.rate);
-    snprintf(gLine, sizeof gLine, "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%s\n",
-             at / 1000000, at % 1000000, at / 1000000, at % 1000000, text);
-    return gLine;
+    LabelLine line;
+    snprintf(line.text, sizeof line.text,
+             "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%s\n", at / 1000000,
+             at % 1000000, at / 1000000, at % 1000000, text);
+    return line;
 }
 
-const char* MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate) {
+bool MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate,
+               LabelLine& moved) {
     uint64_t start = 0;
     if (!ParseLabelStart(line, length, start)) {
-        return nullptr;
+        return false;
     }
     // The text stands after the second tab, which a label line has.
     const char* text = static_cast<const char*>(memchr(line, '\t', length)) + 1;
     text = static_cast<const char*>(memchr(text, '\t', length - (text - line))) + 1;
     const uint64_t at = FramesToMicroseconds(frames, rate);
-    snprintf(gLine, sizeof gLine, "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%.*s\n",
-             at / 1000000, at % 1000000, at / 1000000, at % 1000000,
-             static_cast<int>(length - (text - line)), text);
-    return gLine;
+    snprintf(moved.text, sizeof moved.text,
+             "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%.*s\n", at / 1000000,
+             at % 1000000, at / 1000000, at % 1000000, static_cast<int>(length - (text - line)),
+             text);
+    return true;
 }
 
 bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds) {

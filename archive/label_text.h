@@ -74,14 +74,21 @@ struct LabelFacts {
     ClockFacts clock = {};        // the marks of the clocks; the device's clock at the stop
 };
 
-// Text for the label file, each in one shared buffer, valid until the next call.
-const char* FormatLocalTime(const LocalTime& time, bool milliseconds = false);
+// Text for the label file, each in a record of the caller's, returned by
+// value: the window and the writer each make their own, at any time.
+struct LocalTimeText {
+    char text[64];
+};
 // One whole label line with its line end: a point label, start and end alike.
-const char* FormatLabel(const LabelFacts& facts);
+struct LabelLine {
+    char text[1024];
+};
+LocalTimeText FormatLocalTime(const LocalTime& time, bool milliseconds = false);
+LabelLine FormatLabel(const LabelFacts& facts);
 // A label line (`length` characters, without its line end) of another
-// timeline, its text kept, moved to stand at `frames`; null if it is not a
-// label line.
-const char* MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate);
+// timeline, its text kept, moved to stand at `frames`, in `moved`; false if
+// it is not a label line.
+bool MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate, LabelLine& moved);
 // The start, in microseconds, of a label line of `length` characters (without
 // its line end); false if it is not a label line.
 bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);

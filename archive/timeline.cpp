@@ -22,7 +22,7 @@ void WriteLine(Timeline& timeline, const char* line) {
 }
 
 void WriteLabel(Timeline& timeline, const LabelFacts& facts) {
-    WriteLine(timeline, FormatLabel(facts));
+    WriteLine(timeline, FormatLabel(facts).text);
 }
 
 LabelFacts FactsAt(const Timeline& timeline, LabelKind kind, uint32_t archiveLength,
@@ -205,12 +205,12 @@ void CarryTimeline(Timeline& timeline, const char* leftPath, uint32_t leftLength
 }
 
 void JoinLabel(Timeline& timeline, uint32_t archiveLength, const char* line, uint32_t length) {
-    const char* moved =
-        MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate);
+    LabelLine moved;
     // One that a join cut short by a crash wrote is not written again.
-    if (moved != nullptr &&
+    if (MoveLabel(line, length, (archiveLength - WAV_HEADER_SIZE) / FRAME_BYTES, timeline.rate,
+                  moved) &&
         !(timeline.rejoinTo > timeline.rejoinFrom &&
-          HoldsLabel(timeline.labels, timeline.rejoinFrom, timeline.rejoinTo, moved))) {
-        WriteLine(timeline, moved);
+          HoldsLabel(timeline.labels, timeline.rejoinFrom, timeline.rejoinTo, moved.text))) {
+        WriteLine(timeline, moved.text);
     }
 }

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-void InitWavHeader(WavHeader& header) {
+void InitWavHeader(WavHeader& header, uint32_t rate) {
     memcpy(header.riffTag, "RIFF", 4);
     memcpy(header.waveTag, "WAVE", 4);
     memcpy(header.formatTag, "fmt ", 4);
     header.formatSize = 16;
     header.formatCode = 1;
     header.channels = 2;
-    header.sampleRate = 44100;
-    header.byteRate = 44100 * FRAME_BYTES;
+    header.sampleRate = rate;
+    header.byteRate = rate * FRAME_BYTES;
     header.blockAlign = 4;
     header.bitsPerSample = 16;
     memcpy(header.dataTag, "data", 4);

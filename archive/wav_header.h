@@ -49,8 +49,8 @@ enum ArchiveResult {
     ARCHIVE_HEADER_FAILED, // at Stop, the header could not be brought up to date
 };
 
-// This program's header for an empty archive at 44100 Hz.
-void InitWavHeader(WavHeader& header);
+// This program's header for an empty archive at `rate`.
+void InitWavHeader(WavHeader& header, uint32_t rate);
 // Sets every field that can change: channels, rate, byte rate and both sizes.
 void StampWavHeader(WavHeader& header, uint32_t rate, uint32_t fileLength);
 // ARCHIVE_OK, ARCHIVE_NOT_WAV or ARCHIVE_OTHER_RATE for the first 44 bytes of

@@ -63,8 +63,11 @@ struct WriterRequests {
 // under the writer's lock (LockWriter), which is held for the accounting
 // only. A slot's audio in `audio` is the window's until it commits the
 // slot, then the writer's until it releases it, and is copied outside the
-// lock. The rest is the writer's own; the window sets it up at Start, while
-// the writer is idle, before ReadyWriter.
+// lock. The rest is the writer's own while `news.busy`, and the window's
+// while it is not: the window sets it up at Start, and ReadyWriter hands it
+// over by setting `news.busy` under the lock; the writer reads `news.busy`
+// under the lock before it touches any of it, and hands it back by clearing
+// it there once its last step is done.
 struct Writer {
     WriteQueue queue;
     // The recording's rate, which turns waiting bytes into time.
@@ -144,7 +147,8 @@ void GiveUpWriting(Writer& writer);
 void ReadWriter(const Writer& writer, WriterNews& news);
 
 // The writer's side: one step of its work; false when there is nothing to
-// do until it is woken, or its next try is due (WriterSleepMs).
+// do until it is woken, or its next try is due (WriterSleepMs), and at once
+// while the writer is idle, whatever woke it.
 bool WorkOnce(Writer& writer);
 // How long the writer may sleep unless woken: forever while the disk is
 // well; until its next try otherwise.

@@ -109,7 +109,7 @@ void EndOutage(Writer& writer) {
         ResumeTimeline(writer.timeline, ArchivePosition(writer.archive));
     }
     LabelOutage(writer.timeline, writer.resumedAt, end.full, end.lastedMs, now - end.since,
-                SystemReason(end.error), writer.outageKept);
+                SystemReason(end.error).text, writer.outageKept);
     writer.outageKept = false;
     writer.spillRefused = false;
 }

@@ -120,7 +120,7 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
         const uint32_t now = WriterClock();
         if (writer.outage.state != DISK_WELL) {
             LabelSpillOutage(writer.spill, writer.outage.full, now - writer.outage.since,
-                             SystemReason(writer.outage.error));
+                             SystemReason(writer.outage.error).text);
         }
         CloseLabels(writer.timeline.labels);
         EndSpill(writer.spill, now - endAt);
@@ -166,9 +166,15 @@ void GiveUp(Writer& writer, uint32_t first, uint32_t slots) {
 bool WorkOnce(Writer& writer) {
     uint32_t first = 0;
     LockWriter();
+    // Idle, the writer's own records are the window's, to set up at Start:
+    // they are the writer's again once ReadyWriter says so under the lock.
+    const bool busy = writer.news.busy;
     const uint32_t slots = WaitingSlots(writer.queue, first);
     const WriterRequests asked = writer.asked;
     UnlockWriter();
+    if (!busy) {
+        return false;
+    }
     // A pause waits for a well disk: its flush is what it asks for.
     if (asked.pause && writer.outage.state == DISK_WELL) {
         if (PauseArchive(writer.archive)) {
@@ -219,8 +225,12 @@ bool WorkOnce(Writer& writer) {
 }
 
 uint32_t WriterSleepMs(const Writer& writer) {
+    // The outage is the window's to reset while the writer is idle.
+    LockWriter();
+    const bool busy = writer.news.busy;
+    UnlockWriter();
     const bool archiveWell = writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK;
-    if (archiveWell && !writer.spillUnread) {
+    if (!busy || (archiveWell && !writer.spillUnread)) {
         return SLEEP_UNTIL_WOKEN;
     }
     // A full disk's tries join the spill, and read it again with them.

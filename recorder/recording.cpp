@@ -18,9 +18,11 @@ void Label(Decisions& decisions, LabelKind kind, uint32_t lostMs, uint32_t began
 void CountLoss(Recording& recording, uint32_t lostMs) {
     recording.facts.gaps++;
     recording.facts.lostMs += lostMs;
+    // Labelled by the caller: a dry ring's gap measured and not yet
+    // labelled stays to be labelled.
     recording.measuredGaps++;
-    recording.labelledGaps = recording.measuredGaps;
-    recording.labelledMs = recording.facts.lostMs;
+    recording.labelledGaps++;
+    recording.labelledMs += lostMs;
 }
 
 namespace {

@@ -100,6 +100,15 @@ struct LabelOrder {
     uint32_t framesBack;
 };
 
+// The labels one set of decisions holds: a room for each kind of label a
+// flow decides, each at most once, since labelling ends what it labels: an
+// overflow's gap, a stall or a lost device (a device lost is no longer
+// stalled), a dry ring's gap, and a silence or the sound after it. A
+// block's decisions, its requeue's joined to them, take the first three at
+// once; Stop's the same three. Label keeps no label past them, so a kind
+// added must add its room.
+constexpr int MOST_DECIDED_LABELS = 4;
+
 // What the handlers are to do. FlowRecording adds to them, so that what a
 // buffer's requeue brings joins what the buffer brought; the handlers carry
 // them out in this order.
@@ -113,7 +122,7 @@ struct Decisions {
     bool openDevice;      // open the recording's device again
     bool checkSpace;      // ask the archive disk's free space
     int labelCount;
-    LabelOrder labels[4];
+    LabelOrder labels[MOST_DECIDED_LABELS];
 };
 
 struct Recording {

@@ -27,7 +27,7 @@ bool ReadyArchiveFolder(HWND window, const char* path, bool ask) {
     const uint32_t error = MakeArchiveFolder(path);
     if (error != 0) {
         snprintf(gQuestion, sizeof gQuestion, "The archive's folder cannot be created:\n%.*s\n%s",
-                 folder, path, SystemReason(error));
+                 folder, path, SystemReason(error).text);
         ShowMessage(window, gQuestion, MB_OK);
         return false;
     }

@@ -38,7 +38,8 @@ void ReportSave(HWND window) {
         "",     gSaveNews.unwrittenMs};
     report.diskFull =
         gSaveNews.error == ERROR_DISK_FULL || gSaveNews.error == ERROR_HANDLE_DISK_FULL;
-    report.reason = SystemReason(gSaveNews.error);
+    const ReasonText reason = SystemReason(gSaveNews.error);
+    report.reason = reason.text;
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 

@@ -32,7 +32,8 @@ SilenceRule gSilenceRule = {DEFAULT_SILENCE_LEVEL, DEFAULT_SILENCE_SECONDS};
 // What the archive refused at Start: nothing was written.
 void ReportRefusal(HWND window, ArchiveResult result, const char* path, uint32_t foundRate) {
     ArchiveReport report = {result, path, gSelectedRate, foundRate, 0, 0, false, "", 0};
-    report.reason = SystemReason(TheWriter().archive.openError);
+    const ReasonText reason = SystemReason(TheWriter().archive.openError);
+    report.reason = reason.text;
     ShowMessage(window, FormatArchiveReport(report), MB_OK);
 }
 

@@ -5,29 +5,22 @@
 
 #include <iterator>
 
-namespace {
-
-// The system's words, as it gives them.
-WCHAR gReasonWide[1024];
-// The text of SystemReason.
-char gReason[3 * 1024];
-
-} // namespace
-
-const char* SystemReason(uint32_t error) {
+ReasonText SystemReason(uint32_t error) {
     const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    WCHAR wide[1024];
     DWORD length = 0;
     if (error != 0) {
         length = FormatMessageW(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                gReasonWide, static_cast<DWORD>(std::size(gReasonWide)), nullptr);
+                                wide, static_cast<DWORD>(std::size(wide)), nullptr);
     }
-    while (length > 0 && (gReasonWide[length - 1] == L'\r' || gReasonWide[length - 1] == L'\n')) {
+    while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n')) {
         length--;
     }
-    gReasonWide[length] = L'\0';
-    if (WideCharToMultiByte(CP_UTF8, 0, gReasonWide, -1, gReason, sizeof gReason, nullptr,
+    wide[length] = L'\0';
+    ReasonText reason;
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, reason.text, sizeof reason.text, nullptr,
                             nullptr) == 0) {
-        gReason[0] = '\0';
+        reason.text[0] = '\0';
     }
-    return gReason;
+    return reason;
 }

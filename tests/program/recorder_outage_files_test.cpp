@@ -78,7 +78,7 @@ TEST_F(ArchiveOutage, ArchivePutBackAsAnotherFileIsNeverWritten) {
 TEST_F(ArchiveOutage, FullDiskKeepsWhatAStreamedArchiveHeld) {
     const std::string path = FreshArchive("outage-streamed.wav");
     WavHeader header;
-    InitWavHeader(header);
+    InitWavHeader(header, 44100);
     header.riffSize = header.dataSize = 0xFFFFFFFF;
     std::vector<unsigned char> old(44 + 10 * BLOCK);
     memcpy(old.data(), &header, sizeof header);

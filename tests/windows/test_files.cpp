@@ -86,7 +86,7 @@ WavHeader HeaderOf(const std::string& path) {
 
 void MakeSparseArchive(const std::string& path, uint32_t rate, uint32_t length) {
     WavHeader header;
-    InitWavHeader(header);
+    InitWavHeader(header, rate);
     StampWavHeader(header, rate, length);
     HANDLE file =
         CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

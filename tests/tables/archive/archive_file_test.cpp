@@ -115,7 +115,7 @@ std::string RunRows(const std::vector<Row>& rows) {
         switch (row.act) {
         case OPEN_LONG: {
             WavHeader header;
-            InitWavHeader(header);
+            InitWavHeader(header, RATE);
             StampWavHeader(header, RATE, LONG);
             PutLongArchive("a.wav", &header, LONG);
             TakeCalls();

@@ -58,7 +58,7 @@ TEST(FormatLabel, Lines) {
          "0.000000\t0.000000\tAudio written but not confirmed: 0.743 s from here\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(FormatLabel(c.facts), c.line);
+        EXPECT_STREQ(FormatLabel(c.facts).text, c.line);
     }
 }
 
@@ -70,7 +70,7 @@ TEST(FormatLabel, ClockMarks) {
     const auto line = [&hour](LabelKind kind, ClockFacts clock, uint32_t rate = 44100) {
         LabelFacts facts = {kind, 44100, rate, hour, 0, nullptr, nullptr};
         facts.clock = clock;
-        return std::string(FormatLabel(facts));
+        return std::string(FormatLabel(facts).text);
     };
     EXPECT_EQ(line(LABEL_WALL_CLOCK, {}),
               "1.000000\t1.000000\tWall clock 2026-03-29T03:00:00.000+02:00\n");
@@ -104,9 +104,9 @@ TEST(FormatLocalTime, OffsetsEitherSideOfUtc) {
         {-30, "2026-12-31T23:59:59-00:30"}, {-720, "2026-12-31T23:59:59-12:00"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(FormatLocalTime({2026, 12, 31, 23, 59, 59, c.offset}), c.text);
+        EXPECT_STREQ(FormatLocalTime({2026, 12, 31, 23, 59, 59, c.offset}).text, c.text);
     }
-    EXPECT_STREQ(FormatLocalTime({2027, 1, 2, 3, 4, 5, 0}), "2027-01-02T03:04:05+00:00");
+    EXPECT_STREQ(FormatLocalTime({2027, 1, 2, 3, 4, 5, 0}).text, "2027-01-02T03:04:05+00:00");
 }
 
 // A label's start times the rate, rounded, is its frame again: at every rate,
@@ -117,7 +117,7 @@ TEST(FormatLabel, StartFindsItsFrameAtEveryRate) {
     for (uint32_t rate : {44100u, 32000u, 22050u, 11025u, 8000u}) {
         for (uint32_t frame : frames) {
             const std::string line =
-                FormatLabel({LABEL_STOP, frame, rate, WHEN, 0, nullptr, nullptr});
+                FormatLabel({LABEL_STOP, frame, rate, WHEN, 0, nullptr, nullptr}).text;
             uint64_t microseconds = 0;
             ASSERT_TRUE(
                 ParseLabelStart(line.c_str(), static_cast<uint32_t>(line.find('\n')), microseconds))

@@ -362,11 +362,12 @@ bool SpillFolder(char* folder, uint32_t size) {
     return true;
 }
 
-const char* SystemReason(uint32_t error) {
-    // The text of SystemReason.
-    static std::string reason;
-    reason = error == 0 ? "" : "error " + std::to_string(error);
-    return reason.c_str();
+ReasonText SystemReason(uint32_t error) {
+    ReasonText reason = {};
+    if (error != 0) {
+        snprintf(reason.text, sizeof reason.text, "error %u", static_cast<unsigned>(error));
+    }
+    return reason;
 }
 
 LocalTime LocalTimeAgo(uint32_t) {

@@ -19,7 +19,7 @@ static_assert(offsetof(WavHeader, dataSize) == 40);
 
 TEST(WavHeader, BytesOfAStampedHeader) {
     WavHeader header;
-    InitWavHeader(header);
+    InitWavHeader(header, 22050);
     StampWavHeader(header, 22050, 44 + 10 * 131072);
     const unsigned char expected[44] = {
         'R',  'I',  'F', 'F', 0x24, 0x00, 0x14, 0x00, 'W', 'A',  'V',  'E',  'f',  'm',  't',
@@ -29,15 +29,19 @@ TEST(WavHeader, BytesOfAStampedHeader) {
     EXPECT_EQ(memcmp(&header, expected, sizeof expected), 0);
 }
 
-TEST(WavHeader, StartUpValues) {
-    WavHeader header;
-    memset(&header, 0, sizeof header);
-    InitWavHeader(header);
-    EXPECT_EQ(header.sampleRate, 44100u);
-    EXPECT_EQ(header.byteRate, 176400u);
-    EXPECT_EQ(header.riffSize, 0u);
-    EXPECT_EQ(header.dataSize, 0u);
-    EXPECT_EQ(CheckWavHeader(header, 44100), ARCHIVE_OK);
+// A new archive's header is made at the recording's rate, whichever it is,
+// and claims nothing yet.
+TEST(WavHeader, StartUpValuesAtTheRateGiven) {
+    for (uint32_t rate : {44100u, 32000u, 22050u, 11025u, 8000u}) {
+        WavHeader header;
+        memset(&header, 0, sizeof header);
+        InitWavHeader(header, rate);
+        EXPECT_EQ(header.sampleRate, rate);
+        EXPECT_EQ(header.byteRate, rate * 4);
+        EXPECT_EQ(header.riffSize, 0u);
+        EXPECT_EQ(header.dataSize, 0u);
+        EXPECT_EQ(CheckWavHeader(header, rate), ARCHIVE_OK) << rate;
+    }
 }
 
 TEST(WavHeader, CheckOfAnExistingHeader) {
@@ -62,7 +66,7 @@ TEST(WavHeader, CheckOfAnExistingHeader) {
     };
     for (const auto& c : cases) {
         WavHeader found;
-        InitWavHeader(found);
+        InitWavHeader(found, 44100);
         StampWavHeader(found, 44100, 44 + 131072);
         c.spoil(found);
         EXPECT_EQ(CheckWavHeader(found, c.rate), c.status) << c.what;

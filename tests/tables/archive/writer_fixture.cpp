@@ -44,6 +44,20 @@ std::string Labels(const std::string& path) {
     return labels;
 }
 
+std::string Blocks(const std::string& path) {
+    const MemoryFile* file = FileAt(path);
+    std::string blocks;
+    if (file == nullptr) {
+        return "none";
+    }
+    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
+        int16_t number = 0;
+        memcpy(&number, &file->confirmed[at], sizeof number);
+        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
+    }
+    return blocks;
+}
+
 void Begin(bool atSeam) {
     ResetMemoryDisk();
     gNow = 1000;
@@ -55,7 +69,7 @@ void Begin(bool atSeam) {
     gQueued = 0;
     if (atSeam) {
         WavHeader header;
-        InitWavHeader(header);
+        InitWavHeader(header, RATE);
         StampWavHeader(header, RATE, LONG);
         PutLongArchive("a.wav", &header, LONG);
     }
@@ -99,20 +113,6 @@ std::string SpillOf(uint32_t part) {
                            .append(".wav");
 }
 
-std::string Blocks(const std::string& path) {
-    const MemoryFile* file = FileAt(path);
-    std::string blocks;
-    if (file == nullptr) {
-        return "none";
-    }
-    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
-        int16_t number = 0;
-        memcpy(&number, &file->confirmed[at], sizeof number);
-        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
-    }
-    return blocks;
-}
-
 SpillFound StartAgain() {
     Writer& writer = TestWriter();
     uint32_t foundRate = 0;
@@ -127,13 +127,4 @@ WriterNews News() {
     WriterNews news;
     ReadWriter(TestWriter(), news);
     return news;
-}
-
-// The platform's writer, for a writer on the test's own thread.
-void LockWriter() {}
-void UnlockWriter() {}
-void WakeWriter() {}
-void SetWriterIdle(bool) {}
-uint32_t WriterClock() {
-    return gNow;
 }

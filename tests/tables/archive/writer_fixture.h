@@ -22,6 +22,9 @@ Writer& TestWriter();
 std::string Text(const std::string& path);
 // Each label's text, after its start and end, one a line.
 std::string Labels(const std::string& path);
+// Which queued block each block of the file's confirmed audio is, by its
+// numbered samples: "1 2 3"; "none" for no file.
+std::string Blocks(const std::string& path);
 // A recording begins into a.wav, LONG bytes already if `atSeam`.
 void Begin(bool atSeam);
 // Blocks queued, each sample of the n-th block since Begin the number n, so
@@ -35,9 +38,6 @@ WriterNews News();
 // The first part of the spill of the archive being written, on this PC's
 // disk, or its part `part`.
 std::string SpillOf(uint32_t part = 1);
-// Which queued block each block of the file's audio is, by its numbered
-// samples: "1 2 3".
-std::string Blocks(const std::string& path);
 // The next Start to a.wav, or the next file of its sequence if it is full:
 // what it found waiting on this PC's disk.
 SpillFound StartAgain();

@@ -83,6 +83,31 @@ TEST(Recording, HeldUpWindowIsAGapNotALostDevice) {
               }));
 }
 
+// The most labels one block decides (MOST_DECIDED_LABELS): its audio ends
+// an overflow of the writer's queue, a stall and a dry ring's gap at once.
+// Each is labelled, the dry ring's too, which the overflow's count once
+// swallowed: the caption's loss is the labels' sum.
+TEST(Recording, BlockEndingEveryLossAtOnceLabelsThemAll) {
+    const auto full = [](Input& i) { i.queueFull = true; };
+    const auto fullAndDry = [](Input& i) {
+        i.queueFull = true;
+        i.ringWasDry = true;
+    };
+    const char* dropping = "Harkwell - 1 gap, 0.0 s lost";
+    Play("every loss at once",
+         Then(Running(0, 1),
+              {
+                  {With(Block(2, 9000, 1486), fullAndDry), "requeue, drop 32768", dropping},
+                  {With(Block(3, 9001, 2229), full), "requeue, drop 32768", dropping},
+                  {With(Block(4, 9002, 2972), full), "requeue, drop 32768", dropping},
+                  {Tick(9002 + 2300), "flash", "Harkwell - no audio for 2 s"},
+                  {Block(1, 9002 + 2400, 3715),
+                   "requeue, label gap 2229 ms from -9916, label stall 2400 ms from -2400, "
+                   "store 32768, label gap 5285 ms from -7687",
+                   "Harkwell - 2 gaps, 7.5 s lost"},
+              }));
+}
+
 // A slow device gives a block back just within the loss period: the stall is
 // raised and labelled, the device never given up.
 TEST(Recording, SlowDeviceIsAStallNotALoss) {

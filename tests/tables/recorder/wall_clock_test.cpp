@@ -158,7 +158,8 @@ TEST(WallClock, HourMarksStandAtTheirSampleAtAnyDrift) {
         EXPECT_LE(worst, 50) << row.rate << " " << row.ppm;
         for (const Placed& each : placed) {
             if (each.mark.kind == LABEL_WALL_CLOCK) {
-                EXPECT_EQ(UtcOf(each.mark.when) % HOUR, 0) << FormatLocalTime(each.mark.when, true);
+                EXPECT_EQ(UtcOf(each.mark.when) % HOUR, 0)
+                    << FormatLocalTime(each.mark.when, true).text;
                 EXPECT_EQ(each.mark.when.offsetMinutes, 60);
             }
         }
@@ -248,10 +249,10 @@ std::vector<std::string> Told(const std::vector<Placed>& placed) {
     for (const Placed& each : placed) {
         const ClockMark& mark = each.mark;
         if (mark.kind == LABEL_WALL_CLOCK) {
-            told.push_back(std::string("Wall clock ") + FormatLocalTime(mark.when, true));
+            told.push_back(std::string("Wall clock ") + FormatLocalTime(mark.when, true).text);
         } else if (mark.kind == LABEL_OFFSET_CHANGE) {
             told.push_back("Offset was " + std::to_string(mark.clock.oldOffsetMinutes) + ", now " +
-                           FormatLocalTime(mark.when, true));
+                           FormatLocalTime(mark.when, true).text);
         } else if (mark.kind == LABEL_CLOCK_STEP) {
             told.push_back(mark.clock.stepMs > 0 ? "Set forward" : "Set back");
         }
@@ -375,7 +376,7 @@ TEST(WallClock, HourInAudioLostIsMarkedWhereTheAudioResumes) {
         EXPECT_LE(WorstError(placed, &marks), 50) << stall;
         ASSERT_EQ(marks, 1) << stall;
         EXPECT_NE(UtcOf(placed[0].mark.when) % HOUR, 0)
-            << FormatLocalTime(placed[0].mark.when, true);
+            << FormatLocalTime(placed[0].mark.when, true).text;
     }
 }
 
@@ -430,7 +431,7 @@ TEST(WallClock, LocalTimeOfCivilDates) {
                 {START_UTC + 123, -330, "2026-12-13T23:40:00.123-05:30"},
                 {4107542399999, 0, "2100-02-28T23:59:59.999+00:00"}};
     for (const auto& row : rows) {
-        EXPECT_STREQ(FormatLocalTime(LocalTimeOf(row.utc, row.offset), true), row.text);
+        EXPECT_STREQ(FormatLocalTime(LocalTimeOf(row.utc, row.offset), true).text, row.text);
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 std::vector<unsigned char> CrashedArchive(uint32_t claimedBlocks, int16_t heldBlocks,
                                           size_t tail = 0) {
     WavHeader header;
-    InitWavHeader(header);
+    InitWavHeader(header, 44100);
     StampWavHeader(header, 44100, 44 + claimedBlocks * BLOCK);
     std::vector<unsigned char> bytes(44);
     memcpy(bytes.data(), &header, 44);

@@ -79,7 +79,7 @@ TEST_F(ArchiveTest, EmptyNameStoresNothing) {
 // Each refusal leaves whatever is at the path byte for byte as it was.
 TEST_F(ArchiveTest, RefusedFilesAreLeftUntouched) {
     WavHeader header;
-    InitWavHeader(header);
+    InitWavHeader(header, 44100);
     StampWavHeader(header, 44100, 44 + 8);
     WavHeader mono = header;
     mono.channels = 1;
