@@ -229,8 +229,11 @@ uint32_t WriterSleepMs(const Writer& writer) {
     LockWriter();
     const bool busy = writer.news.busy;
     UnlockWriter();
+    if (!busy) {
+        return SLEEP_UNTIL_WOKEN;
+    }
     const bool archiveWell = writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK;
-    if (!busy || (archiveWell && !writer.spillUnread)) {
+    if (archiveWell && !writer.spillUnread) {
         return SLEEP_UNTIL_WOKEN;
     }
     // A full disk's tries join the spill, and read it again with them.
