@@ -6,13 +6,110 @@
 #include "archive_steps.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 // Far more parts than this PC's disk holds; a bound on looking for them.
 constexpr uint32_t MOST_PARTS = 9999;
+// How much of the archive and of the spill is compared in one read.
+constexpr uint32_t COMPARE_SIZE = 16 << 10;
+
+// A number in `base` (16 or 10) at `at`, of exactly `digits` digits (any
+// number of them for 0), no greater than `most`; `at` moves past it.
+bool ReadNumber(const char*& at, uint64_t base, uint32_t digits, uint64_t most, uint64_t& value) {
+    value = 0;
+    uint32_t n = 0;
+    for (; digits == 0 || n < digits; n++, at++) {
+        const char c = *at;
+        uint64_t digit = base;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<uint64_t>(c - '0');
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<uint64_t>(c - 'A' + 10);
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<uint64_t>(c - 'a' + 10);
+        }
+        if (digit >= base) {
+            break;
+        }
+        if (value > (most - digit) / base) {
+            return false;
+        }
+        value = value * base + digit;
+    }
+    return n > 0 && (digits == 0 || n == digits);
+}
+
+// The file a spill's first line names, and the archive's length when the
+// spill began; false if the line is not one we write, or a number in it is
+// out of its range.
+bool ReadOwner(const char* line, uint32_t& volume, uint64_t& index, uint32_t& from) {
+    const char* at = line;
+    uint64_t number = 0;
+    if (strncmp(at, OWNER_START, sizeof OWNER_START - 1) != 0) {
+        return false;
+    }
+    at += sizeof OWNER_START - 1;
+    if (!ReadNumber(at, 16, 8, UINT32_MAX, number) || *at++ != '-') {
+        return false;
+    }
+    volume = static_cast<uint32_t>(number);
+    if (!ReadNumber(at, 16, 16, UINT64_MAX, index) ||
+        strncmp(at, OWNER_FROM, sizeof OWNER_FROM - 1) != 0) {
+        return false;
+    }
+    at += sizeof OWNER_FROM - 1;
+    if (!ReadNumber(at, 10, 0, UINT32_MAX, number) || *at != ')') {
+        return false;
+    }
+    from = static_cast<uint32_t>(number);
+    return true;
+}
+
+// The frame a label's start in microseconds stands at, rounded to the
+// nearest; a start past any file's audio stands at the last frame counted.
+// The twelve digits of seconds a label line may hold, times a rate, would
+// not fit in 64 bits.
+uint32_t MicrosecondsToFrames(uint64_t microseconds, uint32_t rate) {
+    const uint64_t seconds = microseconds / 1000000;
+    if (seconds >= UINT32_MAX) {
+        return UINT32_MAX;
+    }
+    const uint64_t frames = seconds * rate + (microseconds % 1000000 * rate + 500000) / 1000000;
+    return static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX));
+}
+
+// Whether the archive's audio from `from` up to what its header claims is
+// the first audio of the spill's part `file` (`length` bytes, header
+// included): what a crash in the middle of joining it leaves, joined again
+// from `from`. Anything else there was confirmed in the archive by another
+// recording, and is never written over.
+bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, FileHandle file,
+                       uint32_t length) {
+    const uint64_t claimed = archive.flushedClaim;
+    if (claimed <= from) {
+        return true;
+    }
+    // Its first part's audio is enough to know it by.
+    const uint64_t compared = std::min<uint64_t>(claimed - from, length - WAV_HEADER_SIZE);
+    if (compared == 0) {
+        return false;
+    }
+    char inArchive[COMPARE_SIZE];
+    char inSpill[COMPARE_SIZE];
+    for (uint64_t done = 0; done < compared;) {
+        const uint32_t bytes =
+            static_cast<uint32_t>(std::min<uint64_t>(compared - done, COMPARE_SIZE));
+        if (ReadFileAt(archive.file, from + done, inArchive, bytes).outcome != FILE_DONE ||
+            ReadFileAt(file, WAV_HEADER_SIZE + done, inSpill, bytes).outcome != FILE_DONE ||
+            memcmp(inArchive, inSpill, bytes) != 0) {
+            return false;
+        }
+        done += bytes;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -92,7 +189,7 @@ bool NextJoinedLabel(Spill& spill, char* line, uint32_t size, uint32_t& frames) 
             spill.labelsRead += length + 1;
             continue;
         }
-        frames = static_cast<uint32_t>((us * spill.timeline.rate + 500000) / 1000000);
+        frames = MicrosecondsToFrames(us, spill.timeline.rate);
         if (WAV_HEADER_SIZE + uint64_t{frames} * FRAME_BYTES > spill.joined) {
             return false;
         }
@@ -163,7 +260,7 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
                        ReadFileAt(labels.file, 0, spill.owner,
                                   std::min<uint32_t>(labels.length, sizeof spill.owner - 1))
                                .outcome == FILE_DONE &&
-                       sscanf(spill.owner, OWNER_READ, &volume, &index, &from) == 3;
+                       ReadOwner(spill.owner, volume, index, from);
     CloseLabels(labels);
     if (!named || volume != identity.volume || index != identity.index) {
         spill = {};
@@ -208,9 +305,19 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         }
         spill.partStream += length - WAV_HEADER_SIZE;
     }
+    // A spill that began below what the archive's header claims, with other
+    // audio there, is another recording's: kept, as a spill of another file.
+    const bool written = spill.part == 1;
+    if (!ArchiveHoldsSpill(archive, from, written ? spill.file.file : spill.joinFile,
+                           written ? spill.file.confirmed : spill.joinLength)) {
+        CloseJoinPart(spill);
+        CloseArchiveFile(spill.file);
+        spill = {};
+        return SPILL_KEPT;
+    }
     // What the archive holds past the length it had when the spill began was
-    // written and never confirmed: the spill holds that audio, confirmed,
-    // and is joined over it.
+    // written and never confirmed, or confirmed by a join a crash cut short:
+    // the spill holds that audio, confirmed, and is joined over it.
     if (from >= WAV_HEADER_SIZE && from < archive.length &&
         (from - WAV_HEADER_SIZE) % FRAME_BYTES == 0) {
         archive.length = archive.confirmed = from;

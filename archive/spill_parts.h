@@ -11,8 +11,9 @@
 // then its path; written, and read back.
 constexpr char OWNER_LINE[] = "0.000000\t0.000000\tKept on this PC (file %08" PRIX32 "-%016" PRIX64
                               ", from byte %" PRIu32 ") the archive %s\n";
-constexpr char OWNER_READ[] =
-    "0.000000\t0.000000\tKept on this PC (file %8" SCNx32 "-%16" SCNx64 ", from byte %" SCNu32 ")";
+// What the line reads back: it starts so, then the file and the byte.
+constexpr char OWNER_START[] = "0.000000\t0.000000\tKept on this PC (file ";
+constexpr char OWNER_FROM[] = ", from byte ";
 
 // The path of the spill's part `part`: the first part's, or its stem with
 // the part's number.
