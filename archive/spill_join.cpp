@@ -248,20 +248,26 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         spill = {};
         return SPILL_NOTHING;
     }
-    // Its first line names the file it waits for.
-    LabelFile labels = {};
-    LabelsFound found;
+    // Its first line names the file it waits for. Only read: a spill that
+    // is not this archive's is left as it is, its label file with it.
+    char labelsPath[PATH_SIZE];
+    FileHandle labels = NO_FILE;
+    bool made = false;
+    uint64_t size = 0;
     uint32_t volume = 0;
     uint64_t index = 0;
     uint32_t from = 0;
-    const bool named = OpenLabels(labels, spill.firstPath, UINT32_MAX, archive.header.sampleRate,
-                                  found) == TIMELINE_KEPT &&
-                       labels.length > 0 &&
-                       ReadFileAt(labels.file, 0, spill.owner,
-                                  std::min<uint32_t>(labels.length, sizeof spill.owner - 1))
-                               .outcome == FILE_DONE &&
-                       ReadOwner(spill.owner, volume, index, from);
-    CloseLabels(labels);
+    const bool named =
+        LabelFileName(spill.firstPath, labelsPath, sizeof labelsPath) &&
+        OpenFileAt(labelsPath, USE_LABELS, OPENING_EXISTING, labels, made).outcome == FILE_DONE &&
+        ReadFileSize(labels, size) && size > 0 &&
+        ReadFileAt(labels, 0, spill.owner,
+                   static_cast<uint32_t>(std::min<uint64_t>(size, sizeof spill.owner - 1)))
+                .outcome == FILE_DONE &&
+        ReadOwner(spill.owner, volume, index, from);
+    if (labels != NO_FILE) {
+        CloseFileAt(labels);
+    }
     if (!named || volume != identity.volume || index != identity.index) {
         spill = {};
         return SPILL_KEPT;
@@ -287,6 +293,7 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         spill = {};
         return SPILL_KEPT;
     }
+    LabelsFound found;
     for (uint32_t part = 1; part < spill.part; part++) {
         FileHandle file = NO_FILE;
         uint32_t length = 0;

@@ -25,15 +25,33 @@ void RecordFurther(int16_t number) {
     ASSERT_EQ(FinaliseArchive(other), ARCHIVE_OK);
 }
 
+std::string SpillLabelsPath() {
+    const std::string wav = SpillOf();
+    return wav.substr(0, wav.size() - 4) + ".labels.txt";
+}
+
 // The spill's label file, with `from` replaced by `to` in it.
 void EditSpillLabels(const std::string& from, const std::string& to) {
-    const std::string wav = SpillOf();
-    const std::string path = wav.substr(0, wav.size() - 4) + ".labels.txt";
+    const std::string path = SpillLabelsPath();
     std::string text = Text(path);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, from.size(), to);
     PutOtherFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// A recording of one block to a.wav, then `kept` more kept on this PC's
+// disk through an outage, and stopped there; the disk is back.
+void LeaveSpill(uint32_t kept) {
+    Begin(false);
+    Queue(1);
+    Work();
+    LoseDisk();
+    Queue(kept);
+    Work(2000);
+    EndWriting(TestWriter());
+    Work();
+    ReturnDisk();
 }
 
 const std::string FROM_BYTE =
@@ -64,16 +82,8 @@ TEST(SpillFound, JoinedOnlyOverItsOwnAudio) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Begin(false);
-        Queue(1);
-        Work();
-        LoseDisk();
-        Queue(2);
-        Work(2000);
+        LeaveSpill(2);
         Writer& writer = TestWriter();
-        EndWriting(writer);
-        Work();
-        ReturnDisk();
         const std::string spill = SpillOf();
         c.change();
         EXPECT_EQ(StartAgain(), c.found);
@@ -90,16 +100,8 @@ TEST(SpillFound, JoinedOnlyOverItsOwnAudio) {
 // seconds, times the rate, would pass 64 bits and come round to the first
 // frame) is not joined into the archive's timeline.
 TEST(SpillFound, LabelPastAnyAudioIsNotJoined) {
-    Begin(false);
-    Queue(1);
-    Work();
-    LoseDisk();
-    Queue(1);
-    Work(2000);
+    LeaveSpill(1);
     Writer& writer = TestWriter();
-    EndWriting(writer);
-    Work();
-    ReturnDisk();
     EditSpillLabels("the archive a.wav\n",
                     "the archive a.wav\n2305843009.213694\t2305843009.213694\tFar off\n");
     EXPECT_EQ(StartAgain(), SPILL_JOINS);
@@ -108,6 +110,18 @@ TEST(SpillFound, LabelPastAnyAudioIsNotJoined) {
     Work();
     EXPECT_EQ(Blocks("a.wav"), "1 2");
     EXPECT_EQ(Labels("a.labels.txt").find("Far off"), std::string::npos) << Labels("a.labels.txt");
+}
+
+// A spill of another file is only read: its label file, even one whose
+// last line a crash cut off, is left as it is, byte for byte.
+TEST(SpillFound, SpillOfAnotherFileIsOnlyRead) {
+    LeaveSpill(1);
+    EditSpillLabels("file 00000007-", "file 00000009-");
+    const std::string path = SpillLabelsPath();
+    const std::string before = Text(path) + "0.1\t0.1\tcut sh";
+    PutOtherFile(path, std::vector<unsigned char>(before.begin(), before.end()));
+    EXPECT_EQ(StartAgain(), SPILL_KEPT);
+    EXPECT_EQ(Text(path), before);
 }
 
 } // namespace
