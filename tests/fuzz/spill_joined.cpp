@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t held = data[0] % 8 * STEP;
     const uint32_t claimed = data[1] % 8 * STEP;
     const uint32_t spilled = data[2] % 8 * STEP;
+    const char sample = data[2] & 8 ? '\1' : '\2';
     const std::string labels(reinterpret_cast<const char*>(data + 3), size - 3);
     ResetMemoryDisk();
     // The archive is the first file made, which the spill's first line names.
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(SpillPath(LOCAL_FOLDER, "a.wav", {7, 1}, spillPath, sizeof spillPath), "a spill path");
     std::string spillLabels = spillPath;
     spillLabels.replace(spillLabels.size() - 4, 4, ".labels.txt");
-    PutBytes(spillPath, Wav(spilled, spilled, '\2'));
+    PutBytes(spillPath, Wav(spilled, spilled, sample));
     PutBytes(spillLabels.c_str(), labels);
 
     static Writer writer;
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t confirmed = std::min(writer.archive.flushedClaim, writer.archive.length);
     const SpillFound found = StartArchiveTimeline(writer, RATE, "Mic");
     if (found != SPILL_JOINS) {
-        Require(Bytes(spillPath) == Wav(spilled, spilled, '\2') &&
+        Require(Bytes(spillPath) == Wav(spilled, spilled, sample) &&
                     Bytes(spillLabels.c_str()) == labels,
                 "a spill not joined is untouched");
     }
@@ -79,8 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EndWriting(writer);
     while (WorkOnce(writer)) {
     }
-    Require(ClaimsBeyondConfirmed().empty(), "no header claims more than was confirmed");
+    // What a crash would leave of the archive: a header Harkwell wrote
+    // claims no more than the flush confirmed. One put here claiming more
+    // than it holds keeps its header until Harkwell writes one.
     const std::string archiveAfter = Bytes("a.wav");
+    const MemoryFile* file = FileAt("a.wav");
+    Require(file != nullptr && file->confirmed.size() >= WAV_HEADER_SIZE, "the archive stays");
+    WavHeader header;
+    memcpy(&header, file->confirmed.data(), sizeof header);
+    Require(memcmp(&header, archiveBefore.data(), sizeof header) == 0 ||
+                uint64_t{header.dataSize} + WAV_HEADER_SIZE <= file->confirmed.size(),
+            "no header Harkwell wrote claims more than was confirmed");
     Require(archiveAfter.compare(WAV_HEADER_SIZE, confirmed - WAV_HEADER_SIZE, archiveBefore,
                                  WAV_HEADER_SIZE, confirmed - WAV_HEADER_SIZE) == 0,
             "a join never writes over audio the archive confirmed");
@@ -89,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FramesToMicroseconds(
             static_cast<uint32_t>(archiveAfter.size() - WAV_HEADER_SIZE) / FRAME_BYTES, RATE));
     if (found != SPILL_JOINS) {
-        Require(Bytes(spillPath) == Wav(spilled, spilled, '\2') &&
+        Require(Bytes(spillPath) == Wav(spilled, spilled, sample) &&
                     Bytes(spillLabels.c_str()) == labels,
                 "a spill not joined is left as it was");
     }
