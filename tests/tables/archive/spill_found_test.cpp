@@ -64,11 +64,20 @@ TEST(SpillFound, JoinedOnlyOverItsOwnAudio) {
         SpillFound found;
         const char* archiveAfter; // the archive's blocks once the Start's recording ended
         const char* spillAfter;
+        uint32_t recorded = 1; // blocks the Start's own recording queues
     } cases[] = {
         {"as left", [] {}, SPILL_JOINS, "1 2 3 4", "none"},
         // A join a crash cut short: what the archive confirmed past where the
         // spill began is the spill's, joined again, never twice.
         {"join cut short", [] { RecordFurther(2); }, SPILL_JOINS, "1 2 3 4", "none"},
+        // Cut short after its last write: joined again to where the header
+        // claimed, that audio is flushed and claimed before the spill goes.
+        {"join cut short at its end",
+         [] {
+             RecordFurther(2);
+             RecordFurther(3);
+         },
+         SPILL_JOINS, "1 2 3", "none", 0},
         // The archive recorded further from another PC: its audio is never
         // written over, and the spill is kept as one of another file.
         {"archive recorded further", [] { RecordFurther(7); }, SPILL_KEPT, "1 7 4", "2 3"},
@@ -87,7 +96,7 @@ TEST(SpillFound, JoinedOnlyOverItsOwnAudio) {
         const std::string spill = SpillOf();
         c.change();
         EXPECT_EQ(StartAgain(), c.found);
-        Queue(1);
+        Queue(c.recorded);
         Work();
         EndWriting(writer);
         Work();
