@@ -24,3 +24,13 @@ bool OpenPart(const Spill& spill, uint32_t part, FileHandle& file, uint32_t& len
 // The part to be joined next opened for reading, its labels with it.
 bool OpenJoinPart(Spill& spill);
 void CloseJoinPart(Spill& spill);
+// The file a spill's first line names, and the archive's length when the
+// spill began; false if the line is not one we write, or a number in it is
+// out of its range.
+bool ReadOwner(const char* line, uint32_t& volume, uint64_t& index, uint32_t& from);
+// Whether the archive's audio from `from` up to what its header claims is
+// the first audio of the spill's part `file` (`length` bytes, header
+// included): what a crash in the middle of joining it leaves, joined again
+// from `from`. Anything else there was confirmed in the archive by another
+// recording, and is never written over.
+bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, FileHandle file, uint32_t length);
