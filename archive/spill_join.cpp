@@ -229,7 +229,8 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
     // A spill that began below what the archive's header claims, with other
     // audio there, is another recording's: kept, as a spill of another file.
     const bool written = spill.part == 1;
-    if (!ArchiveHoldsSpill(archive, from, written ? spill.file.file : spill.joinFile,
+    const uint64_t audio = spill.partStream + spill.file.confirmed - WAV_HEADER_SIZE;
+    if (!ArchiveHoldsSpill(archive, from, audio, written ? spill.file.file : spill.joinFile,
                            written ? spill.file.confirmed : spill.joinLength)) {
         CloseJoinPart(spill);
         CloseArchiveFile(spill.file);

@@ -62,15 +62,16 @@ bool ReadOwner(const char* line, uint32_t& volume, uint64_t& index, uint32_t& fr
     return true;
 }
 
-bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, FileHandle file,
+bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, uint64_t audio, FileHandle file,
                        uint32_t length) {
     const uint64_t claimed = archive.flushedClaim;
     if (claimed <= from) {
         return true;
     }
-    // Its first part's audio is enough to know it by.
+    // More than the spill holds was confirmed by another recording; within
+    // it, its first part's audio is enough to know it by.
     const uint64_t compared = std::min<uint64_t>(claimed - from, length - WAV_HEADER_SIZE);
-    if (compared == 0) {
+    if (claimed - from > audio || compared == 0) {
         return false;
     }
     char inArchive[COMPARE_SIZE];

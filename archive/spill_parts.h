@@ -29,8 +29,9 @@ void CloseJoinPart(Spill& spill);
 // out of its range.
 bool ReadOwner(const char* line, uint32_t& volume, uint64_t& index, uint32_t& from);
 // Whether the archive's audio from `from` up to what its header claims is
-// the first audio of the spill's part `file` (`length` bytes, header
-// included): what a crash in the middle of joining it leaves, joined again
-// from `from`. Anything else there was confirmed in the archive by another
-// recording, and is never written over.
-bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, FileHandle file, uint32_t length);
+// the spill's, `audio` bytes in all, starting with its first part `file`
+// (`length` bytes, header included): what a crash in the middle of joining
+// it leaves, joined again from `from`. Anything else there was confirmed in
+// the archive by another recording, and is never written over.
+bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, uint64_t audio, FileHandle file,
+                       uint32_t length);

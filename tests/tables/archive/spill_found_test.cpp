@@ -81,6 +81,15 @@ TEST(SpillFound, JoinedOnlyOverItsOwnAudio) {
         // The archive recorded further from another PC: its audio is never
         // written over, and the spill is kept as one of another file.
         {"archive recorded further", [] { RecordFurther(7); }, SPILL_KEPT, "1 7 4", "2 3"},
+        // Recorded further after a join a crash cut short: past the spill's
+        // audio, the archive holds audio of its own.
+        {"join cut short, then recorded further",
+         [] {
+             RecordFurther(2);
+             RecordFurther(3);
+             RecordFurther(9);
+         },
+         SPILL_KEPT, "1 2 3 9 4", "2 3"},
         // Out of range: never read as byte 44, which would cut the archive
         // back to its header.
         {"from byte past 32 bits", [] { EditSpillLabels(FROM_BYTE, ", from byte 4294967340"); },
