@@ -72,8 +72,12 @@ bool ArchiveHasRoomFor(const ArchiveFile& archive, uint32_t bytes) {
 }
 
 ArchiveResult ClaimWritten(ArchiveFile& archive) {
+    // Nothing to claim only when nothing written is unconfirmed: audio
+    // written again where a header already claims it (a join a crash cut
+    // short, joined again) is flushed all the same.
     if (archive.file == NO_FILE ||
-        (archive.writtenClaim == archive.length && !archive.headerInDoubt)) {
+        (archive.writtenClaim == archive.length && archive.confirmed == archive.length &&
+         !archive.headerInDoubt)) {
         return ARCHIVE_OK;
     }
     if (!Flush(archive)) {

@@ -12,15 +12,64 @@ namespace {
 // Said of an outage whose audio waited on this PC's disk.
 constexpr char KEPT_TEXT[] = ", its audio kept on this PC and joined";
 
-// Tabs and line ends would split a label: every control character in a name
-// becomes a space.
-void CopyName(char* to, size_t size, const char* name) {
+// The length of the well-formed UTF-8 character that starts `text`, of at
+// most `left` bytes; 0 if none does (a stray byte, an overlong form, a
+// surrogate, a character cut off).
+size_t CharacterLength(const unsigned char* text, size_t left) {
+    const unsigned char first = text[0];
+    size_t length = 0;
+    uint32_t code = 0;
+    uint32_t least = 0;
+    if (first < 0x80) {
+        return 1;
+    } else if (first >= 0xc2 && first <= 0xdf) {
+        length = 2, code = first & 0x1fu, least = 0x80;
+    } else if ((first & 0xf0) == 0xe0) {
+        length = 3, code = first & 0x0fu, least = 0x800;
+    } else if (first >= 0xf0 && first <= 0xf4) {
+        length = 4, code = first & 0x07u, least = 0x10000;
+    }
+    if (length == 0 || left < length) {
+        return 0;
+    }
+    for (size_t n = 1; n < length; n++) {
+        if ((text[n] & 0xc0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (text[n] & 0x3fu);
+    }
+    return code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ? 0 : length;
+}
+
+// Text from a name, the system or another timeline, made fit for one label
+// line of `size` bytes with its terminator: tabs and line ends would split
+// it, so every control character becomes a space; a byte that starts no
+// character becomes "?"; and it is cut at a character's start, never inside
+// one, so that the timeline stays valid UTF-8.
+void CopyText(char* to, size_t size, const char* text, size_t length) {
     size_t n = 0;
-    for (; name != nullptr && name[n] != '\0' && n + 1 < size; n++) {
-        const unsigned char c = static_cast<unsigned char>(name[n]);
-        to[n] = c < 0x20 || c == 0x7f ? ' ' : name[n];
+    for (size_t at = 0; at < length;) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text + at);
+        const size_t bytes = CharacterLength(from, length - at);
+        const size_t put = bytes == 0 ? 1 : bytes;
+        if (n + put >= size) {
+            break;
+        }
+        if (bytes == 0) {
+            to[n] = '?';
+        } else if (from[0] < 0x20 || from[0] == 0x7f) {
+            to[n] = ' ';
+        } else {
+            memcpy(to + n, from, bytes);
+        }
+        n += put;
+        at += put;
     }
     to[n] = '\0';
+}
+
+void CopyName(char* to, size_t size, const char* name) {
+    CopyText(to, size, name, name == nullptr ? 0 : strlen(name));
 }
 
 // Digits, then at most one dot and more digits; at least one digit in all.
@@ -223,14 +272,22 @@ bool MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate
     if (!ParseLabelStart(line, length, start)) {
         return false;
     }
-    // The text stands after the second tab, which a label line has.
+    // The text stands after the second tab, which a label line has; the
+    // carriage return of a line from a file with Windows' line ends goes.
     const char* text = static_cast<const char*>(memchr(line, '\t', length)) + 1;
     text = static_cast<const char*>(memchr(text, '\t', length - (text - line))) + 1;
+    size_t textLength = length - static_cast<size_t>(text - line);
+    if (textLength > 0 && text[textLength - 1] == '\r') {
+        textLength--;
+    }
     const uint64_t at = FramesToMicroseconds(frames, rate);
-    snprintf(moved.text, sizeof moved.text,
-             "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%.*s\n", at / 1000000,
-             at % 1000000, at / 1000000, at % 1000000, static_cast<int>(length - (text - line)),
-             text);
+    const int made = snprintf(moved.text, sizeof moved.text,
+                              "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t",
+                              at / 1000000, at % 1000000, at / 1000000, at % 1000000);
+    // The text as long as the line leaves room for, its line end always kept.
+    const size_t used = static_cast<size_t>(made);
+    CopyText(moved.text + used, sizeof moved.text - used - 1, text, textLength);
+    strcat(moved.text, "\n");
     return true;
 }
 

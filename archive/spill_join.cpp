@@ -6,13 +6,24 @@
 #include "archive_steps.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 // Far more parts than this PC's disk holds; a bound on looking for them.
 constexpr uint32_t MOST_PARTS = 9999;
+// The frame a label's start in microseconds stands at, rounded to the
+// nearest; a start past any file's audio stands at the last frame counted.
+// The twelve digits of seconds a label line may hold, times a rate, would
+// not fit in 64 bits.
+uint32_t MicrosecondsToFrames(uint64_t microseconds, uint32_t rate) {
+    const uint64_t seconds = microseconds / 1000000;
+    if (seconds >= UINT32_MAX) {
+        return UINT32_MAX;
+    }
+    const uint64_t frames = seconds * rate + (microseconds % 1000000 * rate + 500000) / 1000000;
+    return static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX));
+}
 
 } // namespace
 
@@ -92,7 +103,7 @@ bool NextJoinedLabel(Spill& spill, char* line, uint32_t size, uint32_t& frames) 
             spill.labelsRead += length + 1;
             continue;
         }
-        frames = static_cast<uint32_t>((us * spill.timeline.rate + 500000) / 1000000);
+        frames = MicrosecondsToFrames(us, spill.timeline.rate);
         if (WAV_HEADER_SIZE + uint64_t{frames} * FRAME_BYTES > spill.joined) {
             return false;
         }
@@ -151,20 +162,26 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         spill = {};
         return SPILL_NOTHING;
     }
-    // Its first line names the file it waits for.
-    LabelFile labels = {};
-    LabelsFound found;
+    // Its first line names the file it waits for. Only read: a spill that
+    // is not this archive's is left as it is, its label file with it.
+    char labelsPath[PATH_SIZE];
+    FileHandle labels = NO_FILE;
+    bool made = false;
+    uint64_t size = 0;
     uint32_t volume = 0;
     uint64_t index = 0;
     uint32_t from = 0;
-    const bool named = OpenLabels(labels, spill.firstPath, UINT32_MAX, archive.header.sampleRate,
-                                  found) == TIMELINE_KEPT &&
-                       labels.length > 0 &&
-                       ReadFileAt(labels.file, 0, spill.owner,
-                                  std::min<uint32_t>(labels.length, sizeof spill.owner - 1))
-                               .outcome == FILE_DONE &&
-                       sscanf(spill.owner, OWNER_READ, &volume, &index, &from) == 3;
-    CloseLabels(labels);
+    const bool named =
+        LabelFileName(spill.firstPath, labelsPath, sizeof labelsPath) &&
+        OpenFileAt(labelsPath, USE_LABELS, OPENING_EXISTING, labels, made).outcome == FILE_DONE &&
+        ReadFileSize(labels, size) && size > 0 &&
+        ReadFileAt(labels, 0, spill.owner,
+                   static_cast<uint32_t>(std::min<uint64_t>(size, sizeof spill.owner - 1)))
+                .outcome == FILE_DONE &&
+        ReadOwner(spill.owner, volume, index, from);
+    if (labels != NO_FILE) {
+        CloseFileAt(labels);
+    }
     if (!named || volume != identity.volume || index != identity.index) {
         spill = {};
         return SPILL_KEPT;
@@ -190,6 +207,7 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         spill = {};
         return SPILL_KEPT;
     }
+    LabelsFound found;
     for (uint32_t part = 1; part < spill.part; part++) {
         FileHandle file = NO_FILE;
         uint32_t length = 0;
@@ -208,9 +226,20 @@ SpillFound FindSpillOf(Spill& spill, ArchiveFile& archive, const FileIdentity& i
         }
         spill.partStream += length - WAV_HEADER_SIZE;
     }
+    // A spill that began below what the archive's header claims, with other
+    // audio there, is another recording's: kept, as a spill of another file.
+    const bool written = spill.part == 1;
+    const uint64_t audio = spill.partStream + spill.file.confirmed - WAV_HEADER_SIZE;
+    if (!ArchiveHoldsSpill(archive, from, audio, written ? spill.file.file : spill.joinFile,
+                           written ? spill.file.confirmed : spill.joinLength)) {
+        CloseJoinPart(spill);
+        CloseArchiveFile(spill.file);
+        spill = {};
+        return SPILL_KEPT;
+    }
     // What the archive holds past the length it had when the spill began was
-    // written and never confirmed: the spill holds that audio, confirmed,
-    // and is joined over it.
+    // written and never confirmed, or confirmed by a join a crash cut short:
+    // the spill holds that audio, confirmed, and is joined over it.
     if (from >= WAV_HEADER_SIZE && from < archive.length &&
         (from - WAV_HEADER_SIZE) % FRAME_BYTES == 0) {
         archive.length = archive.confirmed = from;

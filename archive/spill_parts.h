@@ -11,8 +11,9 @@
 // then its path; written, and read back.
 constexpr char OWNER_LINE[] = "0.000000\t0.000000\tKept on this PC (file %08" PRIX32 "-%016" PRIX64
                               ", from byte %" PRIu32 ") the archive %s\n";
-constexpr char OWNER_READ[] =
-    "0.000000\t0.000000\tKept on this PC (file %8" SCNx32 "-%16" SCNx64 ", from byte %" SCNu32 ")";
+// What the line reads back: it starts so, then the file and the byte.
+constexpr char OWNER_START[] = "0.000000\t0.000000\tKept on this PC (file ";
+constexpr char OWNER_FROM[] = ", from byte ";
 
 // The path of the spill's part `part`: the first part's, or its stem with
 // the part's number.
@@ -23,3 +24,14 @@ bool OpenPart(const Spill& spill, uint32_t part, FileHandle& file, uint32_t& len
 // The part to be joined next opened for reading, its labels with it.
 bool OpenJoinPart(Spill& spill);
 void CloseJoinPart(Spill& spill);
+// The file a spill's first line names, and the archive's length when the
+// spill began; false if the line is not one we write, or a number in it is
+// out of its range.
+bool ReadOwner(const char* line, uint32_t& volume, uint64_t& index, uint32_t& from);
+// Whether the archive's audio from `from` up to what its header claims is
+// the spill's, `audio` bytes in all, starting with its first part `file`
+// (`length` bytes, header included): what a crash in the middle of joining
+// it leaves, joined again from `from`. Anything else there was confirmed in
+// the archive by another recording, and is never written over.
+bool ArchiveHoldsSpill(const ArchiveFile& archive, uint32_t from, uint64_t audio, FileHandle file,
+                       uint32_t length);

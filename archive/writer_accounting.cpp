@@ -3,12 +3,25 @@
 // stands, the disk's state and the seam told.
 #include "writer_steps.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The length of a file whose audio from `base` bytes on starts at `from` in
+// the stream, at `stream`: a label back before `from` stands at `base`, one
+// further on than a file can hold at its last whole frame, never wrapped
+// round to its start.
+uint32_t LengthAt(uint32_t base, uint64_t from, uint64_t stream) {
+    const uint64_t most = (UINT32_MAX - base) / FRAME_BYTES * FRAME_BYTES;
+    return base + static_cast<uint32_t>(stream > from ? std::min(stream - from, most) : 0);
+}
+
+} // namespace
 
 uint32_t ArchiveLengthAt(const Writer& writer, uint64_t stream) {
     // A label back before the 4 GB seam stands at the start of this file.
-    return writer.fileBase +
-           static_cast<uint32_t>(stream > writer.fileStream ? stream - writer.fileStream : 0);
+    return LengthAt(writer.fileBase, writer.fileStream, stream);
 }
 
 Timeline& TimelineAt(Writer& writer, uint64_t stream, uint32_t& length) {
@@ -16,8 +29,7 @@ Timeline& TimelineAt(Writer& writer, uint64_t stream, uint32_t& length) {
     if (spill.open && stream >= spill.stream) {
         // A label back in a part before the one being written stands at
         // its start.
-        length = WAV_HEADER_SIZE +
-                 static_cast<uint32_t>(stream > spill.partStream ? stream - spill.partStream : 0);
+        length = LengthAt(WAV_HEADER_SIZE, spill.partStream, stream);
         return spill.timeline;
     }
     length = ArchiveLengthAt(writer, stream);

@@ -72,8 +72,10 @@ bool IsFolder(const char* path, uint32_t length) {
 } // namespace
 
 bool WidePath(const char* path, wchar_t (&wide)[PATH_UNITS]) {
-    return PathFits(path) &&
-           MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, static_cast<int>(PATH_UNITS)) > 0;
+    // Bytes that are no UTF-8 name no file: refused, never turned into
+    // U+FFFD, which would name another.
+    return PathFits(path) && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
+                                                 static_cast<int>(PATH_UNITS)) > 0;
 }
 
 uint32_t MissingFolderLength(const char* path) {
@@ -121,8 +123,8 @@ bool ArchiveFreeSpace(const char* path, uint64_t& bytes) {
 }
 
 uint32_t MakeArchiveFolder(const char* path) {
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, path, -1, gFolder, static_cast<int>(std::size(gFolder)));
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, gFolder,
+                                          static_cast<int>(std::size(gFolder)));
     if (units == 0) {
         return GetLastError();
     }

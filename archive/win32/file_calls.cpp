@@ -114,7 +114,9 @@ bool ReadLastWritten(FileHandle file, uint64_t& fileTime) {
         return false;
     }
     fileTime = uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime;
-    return true;
+    // A time the system cannot read back as a date is no time to tell.
+    SYSTEMTIME date;
+    return FileTimeToSystemTime(&written, &date);
 }
 
 void DeleteFileAtPath(const char* path) {

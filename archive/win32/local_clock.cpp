@@ -7,7 +7,12 @@ LocalTime LocalTimeAt(uint64_t fileTime) {
     const FILETIME then = {static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
     SYSTEMTIME utcTime;
     SYSTEMTIME local;
-    FileTimeToSystemTime(&then, &utcTime);
+    if (!FileTimeToSystemTime(&then, &utcTime)) {
+        // Past the last date the system reads (a damaged or foreign file's
+        // time): told as the file time's own start, never as whatever the
+        // stack held.
+        return {1601, 1, 1, 0, 0, 0, 0};
+    }
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &local)) {
         local = utcTime;
     }

@@ -208,6 +208,59 @@ TEST(IsCutOffLabel, ZerosAndTornLinesOnly) {
     }
 }
 
+// A label of another timeline moved to where its audio now stands is one
+// whole line of valid UTF-8, whatever that timeline held: its line end kept
+// at the longest length read back, control characters spaced, bytes that
+// start no character marked, a character never cut in two.
+TEST(MoveLabel, AlwaysOneWholeLine) {
+    const std::string longest = "0\t0\t" + std::string(1019, 'x');
+    // Three bytes a character: the line's room ends inside one.
+    std::string wide = "0\t0\t";
+    while (wide.size() < 1023 - 2) {
+        wide += "\xe8\xaa\x9e";
+    }
+    struct {
+        std::string line;
+        uint32_t frames;
+        std::string moved;
+    } cases[] = {
+        {"1.5\t1.5\tGap: 1.500 s lost", 8000, "1.000000\t1.000000\tGap: 1.500 s lost\n"},
+        {"0\t0\tStall\r", 0, "0.000000\t0.000000\tStall\n"},
+        {"0\t0\ta\tb\rc\x1b[2J\x7f", 0, "0.000000\t0.000000\ta b c [2J \n"},
+        {"0\t0\t\xff\xc3(\xe0\x80\x80\xed\xa0\x80\xc3\xa9", 0,
+         "0.000000\t0.000000\t?\?(?\?????\xc3\xa9\n"},
+        {longest, 80000000, "10000.000000\t10000.000000\t" + std::string(1024 - 28, 'x') + "\n"},
+        {wide, 80000000,
+         "10000.000000\t10000.000000\t" + wide.substr(4, (1024 - 28) / 3 * 3) + "\n"},
+    };
+    for (const auto& c : cases) {
+        LabelLine moved;
+        ASSERT_TRUE(
+            MoveLabel(c.line.data(), static_cast<uint32_t>(c.line.size()), c.frames, 8000, moved))
+            << c.line;
+        EXPECT_EQ(moved.text, c.moved) << c.line;
+    }
+}
+
+// A name or the system's words longer than a label keeps are cut at a
+// character's start, so that a long name in another script leaves no broken
+// character in the timeline.
+TEST(FormatLabel, LongNamesCutAtACharacter) {
+    // One letter, then three bytes a character: the 255 bytes kept end inside one.
+    std::string name = "a";
+    for (int n = 0; n < 100; n++) {
+        name += "\xe8\xaa\x9e";
+    }
+    LabelFacts facts = {LABEL_START, 0, 8000, WHEN, 0, name.c_str(), nullptr};
+    const std::string line = FormatLabel(facts).text;
+    const std::string start = "0.000000\t0.000000\tRecording started 2026-03-09T07:05:03+01:00, "
+                              "8000 Hz, ";
+    EXPECT_EQ(line, start + name.substr(0, 1 + 254 / 3 * 3) + "\n");
+    facts = {LABEL_OUT_OF_REACH, 0, 8000, WHEN, 2000, nullptr, nullptr, name.c_str()};
+    EXPECT_NE(std::string(FormatLabel(facts).text).find(name.substr(0, 1 + 254 / 3 * 3) + "\n"),
+              std::string::npos);
+}
+
 TEST(LabelFileName, BesideTheArchive) {
     struct {
         const char* archive;

@@ -128,3 +128,12 @@ WriterNews News() {
     ReadWriter(TestWriter(), news);
     return news;
 }
+
+std::string LabelsBeside(const std::string& wav) {
+    return Labels(wav.substr(0, wav.size() - 4) + ".labels.txt");
+}
+
+std::string AudioLabels(const std::string& labels) {
+    const size_t end = labels.find('\n');
+    return end == std::string::npos ? std::string() : labels.substr(end + 1);
+}

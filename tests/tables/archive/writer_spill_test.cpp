@@ -7,19 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
-
-std::string LabelsBeside(const std::string& wav) {
-    return Labels(wav.substr(0, wav.size() - 4) + ".labels.txt");
-}
-
-// The labels of a spill's audio, after the line that names its archive.
-std::string AudioLabels(const std::string& labels) {
-    const size_t end = labels.find('\n');
-    return end == std::string::npos ? std::string() : labels.substr(end + 1);
-}
 
 // A spill is named after its archive, with a number from the archive's
 // whole path in any case of its letters and from which file it is: archives

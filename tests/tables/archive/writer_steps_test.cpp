@@ -2,6 +2,8 @@
 // seam and giving up: what reaches the archive and its timeline.
 #include "writer_fixture.h"
 
+#include "archive/writer_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -245,6 +247,34 @@ TEST(WriterSteps, FileLeftAfterAnOutageTellsWhereTheRecordingWent) {
                 "0 Archive out of reach for 2.000 s from\n"
                 "4 Recording stopped\n")
             << spill << labelsBack;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A label's place in the file being written, from where its audio stands
+// in the recording's stream: one back before the file's first audio stands
+// at that audio's start; one further on than a file holds, at its last whole
+// frame, never wrapped round to its start.
+TEST(WriterSteps, LabelsStandWithinTheFile) {
+    struct {
+        uint32_t fileBase;
+        uint64_t fileStream;
+        uint64_t stream;
+        uint32_t length;
+    } cases[] = {
+        {WAV_HEADER_SIZE, 0, 400, WAV_HEADER_SIZE + 400},
+        {WAV_HEADER_SIZE, 4000, 400, WAV_HEADER_SIZE},
+        {WAV_HEADER_SIZE, 0, (uint64_t{1} << 32) + 8, UINT32_MAX - 3},
+        {LONG, uint64_t{1} << 40, (uint64_t{1} << 40) + 1000000, UINT32_MAX - 3},
+    };
+    Writer& writer = TestWriter();
+    for (const auto& c : cases) {
+        writer.fileBase = c.fileBase;
+        writer.fileStream = c.fileStream;
+        EXPECT_EQ(ArchiveLengthAt(writer, c.stream), c.length) << c.stream;
     }
 }
 

@@ -159,3 +159,22 @@ TEST_F(ArchiveTest, MissingFolderIsNamed) {
 }
 
 } // namespace
+
+namespace {
+
+// Bytes the system cannot read as Windows reads them are refused, never
+// guessed at: a path that is no UTF-8 names no file and makes no folder
+// (it would name another, its stray bytes turned into U+FFFD), and a file
+// time past the last date the system reads is no time.
+TEST_F(ArchiveTest, BytesTheSystemCannotReadAreRefused) {
+    const std::string stray = TestPath("stray\xff.wav");
+    wchar_t wide[PATH_UNITS];
+    EXPECT_FALSE(WidePath(stray.c_str(), wide));
+    uint32_t foundRate = 0;
+    EXPECT_EQ(OpenArchive(TestArchive(), stray.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN);
+    EXPECT_NE(MakeArchiveFolder(TestPath("stray\xc3\\x.wav").c_str()), 0u);
+    const LocalTime past = LocalTimeAt(UINT64_MAX);
+    EXPECT_EQ(std::string(FormatLocalTime(past)), "1601-01-01T00:00:00+00:00");
+}
+
+} // namespace
