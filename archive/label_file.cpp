@@ -131,3 +131,8 @@ bool AppendLabel(LabelFile& labels, const char* line) {
     }
     return false;
 }
+
+bool CutLabelsBack(LabelFile& labels, uint32_t length) {
+    return labels.file != NO_FILE && length <= labels.length && CutTo(labels, length) &&
+           FlushFileAt(labels.file).outcome == FILE_DONE;
+}

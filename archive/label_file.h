@@ -31,3 +31,6 @@ TimelineStatus OpenLabels(LabelFile& labels, const char* archivePath, uint32_t a
 // file cut back to its whole lines, if it could not be.
 bool AppendLabel(LabelFile& labels, const char* line);
 void CloseLabels(LabelFile& labels);
+// The file cut back to `length`, a line's end it had, and flushed: labels
+// written since then are taken back. False if it could not be.
+bool CutLabelsBack(LabelFile& labels, uint32_t length);

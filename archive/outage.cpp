@@ -60,7 +60,7 @@ WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFact
         return STEP_SPILL;
     }
     // Stop or log-off with all that waits on this PC's disk: the save ends,
-    // and the audio waits there for the next recording to the archive.
+    // and the audio waits there until the archive can be had.
     if (facts.endAsked && facts.spillOpen && !facts.waiting &&
         (outage.state == DISK_UNREACHABLE || outage.state == DISK_FULL)) {
         return STEP_FINISH;

@@ -139,6 +139,43 @@ void RemoveSpill(Spill& spill) {
     spill = {};
 }
 
+void LeaveSpill(Spill& spill) {
+    CloseJoinPart(spill);
+    CloseLabels(spill.timeline.labels);
+    CloseArchiveFile(spill.file);
+    spill = {};
+}
+
+bool ReadSpillOwner(const char* spillPath, char* archivePath, uint32_t size) {
+    char labels[PATH_SIZE];
+    FileHandle file = NO_FILE;
+    bool made = false;
+    if (!LabelFileName(spillPath, labels, sizeof labels) ||
+        OpenFileAt(labels, USE_LABELS, OPENING_EXISTING, file, made).outcome != FILE_DONE) {
+        return false;
+    }
+    // The first line, whole: its start, then the archive's path to its end.
+    char owner[sizeof(Spill::owner)] = "";
+    uint64_t length = 0;
+    const bool read =
+        ReadFileSize(file, length) && length > 0 &&
+        ReadFileAt(file, 0, owner,
+                   static_cast<uint32_t>(std::min<uint64_t>(length, sizeof owner - 1)))
+                .outcome == FILE_DONE;
+    CloseFileAt(file);
+    constexpr char START[] = "0.000000\t0.000000\tKept on this PC (file ";
+    constexpr char NAMES[] = ") the archive ";
+    const char* named =
+        read && strncmp(owner, START, strlen(START)) == 0 ? strstr(owner, NAMES) : nullptr;
+    const char* end = named != nullptr ? strchr(named, '\n') : nullptr;
+    if (end == nullptr) {
+        return false;
+    }
+    named += strlen(NAMES);
+    const int copied = snprintf(archivePath, size, "%.*s", static_cast<int>(end - named), named);
+    return copied > 0 && static_cast<uint32_t>(copied) < size;
+}
+
 namespace {
 
 // The spill that waits for the archive as the file `identity`.

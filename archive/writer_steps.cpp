@@ -107,7 +107,8 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
     LabelLabelsLost(writer.timeline, length, LABEL_LABELS_GIVEN_UP, writer.labelsGivenUp);
     writer.labelsGivenUp = 0;
     // Audio still waiting on this PC's disk stays there, whole and playable,
-    // for the next recording to the archive: the recording ends in its
+    // until it is joined to the archive, once that can be had, by the writer
+    // idle or by the next recording to it: the recording ends in its
     // timeline.
     const bool kept = writer.spill.open;
     if (kept) {
@@ -157,6 +158,10 @@ void GiveUp(Writer& writer, uint32_t first, uint32_t slots) {
 } // namespace
 
 bool WorkOnce(Writer& writer) {
+    const IdleStep idle = StepIdle(writer);
+    if (idle != IDLE_STEP_ARCHIVE) {
+        return idle == IDLE_STEP_DONE;
+    }
     uint32_t first = 0;
     LockWriter();
     const uint32_t slots = WaitingSlots(writer.queue, first);
@@ -211,6 +216,10 @@ bool WorkOnce(Writer& writer) {
 }
 
 uint32_t WriterSleepMs(const Writer& writer) {
+    if (writer.idle.state == IDLE_JOIN_LOOKING) {
+        const int32_t left = static_cast<int32_t>(writer.idle.nextTry - WriterClock());
+        return left > 0 ? static_cast<uint32_t>(left) : 0;
+    }
     if (writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK) {
         return SLEEP_UNTIL_WOKEN;
     }

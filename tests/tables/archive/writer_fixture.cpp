@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 uint32_t gNow;
@@ -50,6 +51,7 @@ void Begin(bool atSeam) {
     writer.archive = {};
     writer.timeline = {};
     writer.spill = {};
+    writer.idle = {};
     writer.spillPartLimit = 0;
     gQueued = 0;
     if (atSeam) {
@@ -90,6 +92,51 @@ WriterNews News() {
     WriterNews news;
     ReadWriter(TestWriter(), news);
     return news;
+}
+
+std::string SpillOf(uint32_t part) {
+    const ArchiveFile& archive = TestWriter().archive;
+    char path[PATH_SIZE];
+    EXPECT_TRUE(SpillPath(LOCAL_FOLDER, archive.path, archive.identity, path, sizeof path));
+    const std::string first = path;
+    return part == 1 ? first
+                     : first.substr(0, first.size() - 4)
+                           .append("-")
+                           .append(std::to_string(part))
+                           .append(".wav");
+}
+
+std::string LabelsBeside(const std::string& wav) {
+    return Labels(wav.substr(0, wav.size() - 4) + ".labels.txt");
+}
+
+std::string AudioLabels(const std::string& labels) {
+    const size_t end = labels.find('\n');
+    return end == std::string::npos ? std::string() : labels.substr(end + 1);
+}
+
+std::string Blocks(const std::string& path) {
+    const MemoryFile* file = FileAt(path);
+    std::string blocks;
+    if (file == nullptr) {
+        return "none";
+    }
+    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
+        int16_t number = 0;
+        memcpy(&number, &file->confirmed[at], sizeof number);
+        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
+    }
+    return blocks;
+}
+
+SpillFound StartAgain(const char* path) {
+    Writer& writer = TestWriter();
+    uint32_t foundRate = 0;
+    const ArchiveResult opened = OpenArchive(writer.archive, path, RATE, foundRate);
+    EXPECT_TRUE(opened == ARCHIVE_OK || opened == ARCHIVE_NEXT_FILE) << opened;
+    const SpillFound found = StartArchiveTimeline(writer, RATE, "Line In");
+    ReadyWriter(writer, RATE);
+    return found;
 }
 
 // The platform's writer, for a writer on the test's own thread.

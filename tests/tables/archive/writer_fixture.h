@@ -32,3 +32,16 @@ void Label(LabelKind kind);
 // header a flush confirmed claims more than the flush confirmed.
 void Work(uint32_t ms = 0);
 WriterNews News();
+
+// The spill of the archive being written, on this PC's disk: its first
+// part, or its part `part`; the labels beside a WAV, and a spill's labels
+// after the line that names its archive.
+std::string SpillOf(uint32_t part = 1);
+std::string LabelsBeside(const std::string& wav);
+std::string AudioLabels(const std::string& labels);
+// Which queued block each block of the file's audio is, by its numbered
+// samples: "1 2 3"; "none" without the file.
+std::string Blocks(const std::string& path);
+// The next Start to `path`, or the next file of its sequence if it is
+// full: what it found waiting on this PC's disk.
+SpillFound StartAgain(const char* path = "a.wav");

@@ -3,65 +3,11 @@
 // the archive confirms it; this PC's disk failing too; Stop during the wait.
 #include "writer_fixture.h"
 
-#include "archive/spill.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// The first part of the spill of the archive being written, on this PC's
-// disk, or its part `part`.
-std::string SpillOf(uint32_t part = 1) {
-    const ArchiveFile& archive = TestWriter().archive;
-    char path[PATH_SIZE];
-    EXPECT_TRUE(SpillPath(LOCAL_FOLDER, archive.path, archive.identity, path, sizeof path));
-    const std::string first = path;
-    return part == 1 ? first
-                     : first.substr(0, first.size() - 4)
-                           .append("-")
-                           .append(std::to_string(part))
-                           .append(".wav");
-}
-
-std::string LabelsBeside(const std::string& wav) {
-    return Labels(wav.substr(0, wav.size() - 4) + ".labels.txt");
-}
-
-// The labels of a spill's audio, after the line that names its archive.
-std::string AudioLabels(const std::string& labels) {
-    const size_t end = labels.find('\n');
-    return end == std::string::npos ? std::string() : labels.substr(end + 1);
-}
-
-// Which queued block each block of the file's audio is, by its numbered
-// samples: "1 2 3".
-std::string Blocks(const std::string& path) {
-    const MemoryFile* file = FileAt(path);
-    std::string blocks;
-    if (file == nullptr) {
-        return "none";
-    }
-    for (size_t at = WAV_HEADER_SIZE; at < file->confirmed.size(); at += sizeof(StereoBlock)) {
-        int16_t number = 0;
-        memcpy(&number, &file->confirmed[at], sizeof number);
-        blocks.append(blocks.empty() ? "" : " ").append(std::to_string(number));
-    }
-    return blocks;
-}
-
-// The next Start to a.wav, or the next file of its sequence if it is full:
-// what it found waiting on this PC's disk.
-SpillFound StartAgain() {
-    Writer& writer = TestWriter();
-    uint32_t foundRate = 0;
-    const ArchiveResult opened = OpenArchive(writer.archive, "a.wav", RATE, foundRate);
-    EXPECT_TRUE(opened == ARCHIVE_OK || opened == ARCHIVE_NEXT_FILE) << opened;
-    const SpillFound found = StartArchiveTimeline(writer, RATE, "Line In");
-    ReadyWriter(writer, RATE);
-    return found;
-}
 
 // A spill is named after its archive, with a number from the archive's
 // whole path in any case of its letters and from which file it is: archives
