@@ -61,7 +61,9 @@ WaitingTry TryWaiting(Writer& writer, const char* spillPath) {
     Spill& spill = writer.spill;
     if (FindSpill(spill, archive) != SPILL_JOINS) {
         CloseArchiveFile(archive);
-        return WAITING_KEPT;
+        // A volume not yet told (Windows can give a serial of 0 to a program
+        // just started) is asked again; another file in its place is kept.
+        return archive.identity.volume == 0 ? WAITING_OUT : WAITING_KEPT;
     }
     // Both timelines as a Start's join takes them up, but for the start it
     // labels: no recording follows the audio joined.

@@ -189,4 +189,29 @@ TEST(WriterIdleJoin, EveryFrameJoinedOnceWhateverComesMeanwhile) {
     }
 }
 
+// What a kill left, joined with no recording after it, ends the
+// archive's timeline: the next Start marks no second end.
+TEST(WriterIdleJoin, WhatAKillLeftEndsTheTimelineOnce) {
+    ASSERT_NO_FATAL_FAILURE(EndDuringAnOutage(true));
+    Relaunch();
+    ReturnDisk();
+    Writer& writer = TestWriter();
+    JoinWaitingAudio(writer);
+    Work();
+    ASSERT_EQ(News().idleJoin, IDLE_JOIN_OFF);
+    EXPECT_EQ(StartAgain(), SPILL_NOTHING);
+    Queue(1);
+    Work();
+    EndWriting(writer);
+    Work();
+    EXPECT_EQ(Blocks("a.wav"), Numbers(1, KEPT_BLOCKS + 2));
+    EXPECT_EQ(Labels("a.labels.txt"),
+              "0 Recording started\n"
+              "53 Gap: 1.500 s lost from\n"
+              "86 Recording ended without a Stop (the program or the computer stopped), last "
+              "heard of\n"
+              "86 Recording started\n"
+              "90 Recording stopped\n");
+}
+
 } // namespace
