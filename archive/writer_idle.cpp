@@ -39,7 +39,8 @@ void TellIdleJoin(Writer& writer, const char* waitingPath) {
 
 // The archive the spill at `spillPath` waits for, opened as a Start opens
 // it, and the spill found for it: only the very file it waits for, and only
-// one that is there, for none is made here.
+// one that is there, for none is made here, not even the next of a full one
+// (the Start that goes on in it joins the audio there).
 WaitingTry TryWaiting(Writer& writer, const char* spillPath) {
     char path[PATH_SIZE];
     if (!ReadSpillOwner(spillPath, path, sizeof path)) {
@@ -49,14 +50,19 @@ WaitingTry TryWaiting(Writer& writer, const char* spillPath) {
         return WAITING_OUT;
     }
     ArchiveFile& archive = writer.archive;
+    CloseArchiveFile(archive);
+    archive = {};
+    strcpy(archive.path, path);
     uint32_t foundRate = 0;
-    ArchiveResult opened = OpenArchive(archive, path, FIRST_RATE, foundRate);
+    ArchiveResult opened = OpenArchiveFile(archive, FIRST_RATE, foundRate);
     if (opened == ARCHIVE_OTHER_RATE) {
-        opened = OpenArchive(archive, path, foundRate, foundRate);
+        opened = OpenArchiveFile(archive, foundRate, foundRate);
     }
+    // A file that cannot be opened now may be later; one that is no
+    // archive to join, or a full one, never is.
     if (opened != ARCHIVE_OK) {
-        CloseArchiveFile(archive);
-        return opened == ARCHIVE_NEXT_FILE ? WAITING_KEPT : WAITING_OUT;
+        return opened == ARCHIVE_CANNOT_OPEN || opened == ARCHIVE_WRITE_FAILED ? WAITING_OUT
+                                                                               : WAITING_KEPT;
     }
     Spill& spill = writer.spill;
     if (FindSpill(spill, archive) != SPILL_JOINS) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,24 @@ TEST(WriterIdleJoin, EveryFrameJoinedOnceWhateverComesMeanwhile) {
         EXPECT_EQ(News().keptBytes, 0u);
         EXPECT_STREQ(News().keptPath, "");
     }
+}
+
+// Another file in the archive's place when its disk is back: the audio
+// waiting is never joined to it, and that file is left as it is; it is
+// not looked for again until the next idle.
+TEST(WriterIdleJoin, AnotherFileInTheArchivesPlaceIsLeftAlone) {
+    ASSERT_NO_FATAL_FAILURE(EndDuringAnOutage(false));
+    const std::string spill = SpillOf();
+    ReturnDisk();
+    const std::vector<unsigned char> other = FileAt("a.wav")->written;
+    PutOtherFile("a.wav", other);
+    Writer& writer = TestWriter();
+    JoinWaitingAudio(writer);
+    Work(2000);
+    Work();
+    EXPECT_EQ(News().idleJoin, IDLE_JOIN_OFF);
+    EXPECT_TRUE(FileAt("a.wav")->written == other);
+    EXPECT_EQ(Blocks(spill), Numbers(2, KEPT_BLOCKS + 1));
 }
 
 // What a kill left, joined with no recording after it, ends the
