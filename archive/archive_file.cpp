@@ -113,3 +113,14 @@ ArchiveResult FinaliseArchive(ArchiveFile& archive) {
 bool PauseArchive(ArchiveFile& archive) {
     return archive.file == NO_FILE || Flush(archive);
 }
+
+bool CutArchiveBack(ArchiveFile& archive, uint32_t length) {
+    // The header first: a crash between leaves audio that no header claims,
+    // never a claim past the file's end.
+    if (archive.file == NO_FILE || length > archive.confirmed || !WriteHeader(archive, length) ||
+        !Flush(archive) || CutFileAt(archive.file, length).outcome != FILE_DONE) {
+        return false;
+    }
+    archive.length = archive.confirmed = length;
+    return true;
+}

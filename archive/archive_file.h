@@ -90,6 +90,11 @@ uint32_t ArchivePosition(const ArchiveFile& archive);
 // ARCHIVE_HEADER_FAILED when the header could not be written at the end:
 // the audio is all on the disk, the header there may claim less of it.
 ArchiveResult FinaliseArchive(ArchiveFile& archive);
+// The archive's header claims `length`, no more than a flush confirmed, and
+// the file is cut there: what stood after it is audio that waits on this
+// PC's disk still, to be joined again. False, with the file as it was or
+// claiming less, if it could not be.
+bool CutArchiveBack(ArchiveFile& archive, uint32_t length);
 // The recording pauses (its device is gone): the last header goes to the
 // disk. False if the flush failed.
 bool PauseArchive(ArchiveFile& archive);

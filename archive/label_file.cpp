@@ -182,3 +182,8 @@ bool HoldsLabel(const LabelFile& labels, uint32_t from, uint32_t to, const char*
     }
     return false;
 }
+
+bool CutLabelsBack(LabelFile& labels, uint32_t length) {
+    return labels.file != NO_FILE && length <= labels.length && CutTo(labels, length) &&
+           FlushFileAt(labels.file).outcome == FILE_DONE;
+}

@@ -40,3 +40,6 @@ bool CutLabelsPast(LabelFile& labels, uint64_t us, uint32_t& at);
 // offsets `from` and `to`.
 bool HoldsLabel(const LabelFile& labels, uint32_t from, uint32_t to, const char* line);
 void CloseLabels(LabelFile& labels);
+// The file cut back to `length`, a line's end it had, and flushed: labels
+// written since then are taken back. False if it could not be.
+bool CutLabelsBack(LabelFile& labels, uint32_t length);

@@ -301,8 +301,11 @@ bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds) 
 
 bool LabelEndsRecording(const char* line, uint32_t length) {
     const char* text = LabelText(line, length);
+    // A recording found with no stop was marked ended: its audio, joined
+    // with no recording after it, is the timeline's last.
     return TextStartsWith(text, line + length, "Recording stopped ") ||
-           TextStartsWith(text, line + length, "Recording goes on in ");
+           TextStartsWith(text, line + length, "Recording goes on in ") ||
+           TextStartsWith(text, line + length, "Recording ended without a Stop ");
 }
 
 bool IsCutOffLabel(const char* bytes, uint32_t length) {

@@ -93,7 +93,8 @@ bool MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate
 // its line end); false if it is not a label line.
 bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds);
 // Whether a label line of `length` characters (without its line end) marks
-// where a recording ended: its stop, or the end of a full file.
+// where a recording ended: its stop, the end of a full file, or a recording
+// found with no stop.
 bool LabelEndsRecording(const char* line, uint32_t length);
 // Whether `length` bytes that hold no line end are what a write of label
 // lines cut off by a crash leaves: zeros, or the start of a label line with

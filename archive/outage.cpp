@@ -61,7 +61,7 @@ WriterStep DecideWriterStep(const Outage& outage, uint32_t now, const WriterFact
     }
     // Stop or log-off with all that waits on this PC's disk, while the
     // archive fails or that disk will not give it back: the save ends, and
-    // the audio waits there for the next recording to the archive.
+    // the audio waits there until the archive can be had.
     if (facts.endAsked && facts.spillOpen && !facts.waiting &&
         (outage.state == DISK_UNREACHABLE || outage.state == DISK_FULL || facts.spillUnread)) {
         return STEP_FINISH;

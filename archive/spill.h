@@ -51,6 +51,10 @@ struct Spill {
 // The platform's folder for audio waiting (UTF-8, no trailing backslash),
 // made if it is not there; false if it cannot be had.
 bool SpillFolder(char* folder, uint32_t size);
+// The first WAV in the folder of audio waiting after the path `after` in
+// the order of their paths' bytes ("" for the first); false when there is
+// none after it.
+bool NextWaitingSpill(const char* after, char* path, uint32_t size);
 // The spill's path in `folder` for the archive at `archivePath`, the file
 // `identity` on its volume: the archive's own name and a number from its
 // whole path and identity, so that archives of one name in two folders, or
@@ -107,6 +111,12 @@ enum SpillFound {
 // be joined before the new recording's, where the archive stood when the
 // spill began. Its timeline, its last part's, is not yet opened.
 SpillFound FindSpill(Spill& spill, ArchiveFile& archive);
+// The path of the archive that the spill part at `spillPath` waits for, as
+// the first line of its labels names it; false if it names none.
+bool ReadSpillOwner(const char* spillPath, char* archivePath, uint32_t size);
+// A join stopped midway: the spill's files are closed as they are, every
+// part and label kept, to be found and joined again.
+void LeaveSpill(Spill& spill);
 // The outage that ended the recording, so far, told where the audio kept
 // begins: in the first part's timeline, which is joined first.
 void LabelSpillOutage(Spill& spill, bool full, uint32_t lastedMs, const char* reason);

@@ -6,6 +6,7 @@
 #include "archive_steps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -148,6 +149,46 @@ void RemoveSpill(Spill& spill) {
         }
     }
     spill = {};
+}
+
+void LeaveSpill(Spill& spill) {
+    CloseJoinPart(spill);
+    CloseLabels(spill.timeline.labels);
+    CloseArchiveFile(spill.file);
+    spill = {};
+}
+
+bool ReadSpillOwner(const char* spillPath, char* archivePath, uint32_t size) {
+    char labels[PATH_SIZE];
+    FileHandle file = NO_FILE;
+    bool made = false;
+    if (!LabelFileName(spillPath, labels, sizeof labels) ||
+        OpenFileAt(labels, USE_LABELS, OPENING_EXISTING, file, made).outcome != FILE_DONE) {
+        return false;
+    }
+    // The first line, whole: its start, then the archive's path to its end.
+    char owner[sizeof(Spill::owner)] = "";
+    uint64_t length = 0;
+    const bool read =
+        ReadFileSize(file, length) && length > 0 &&
+        ReadFileAt(file, 0, owner,
+                   static_cast<uint32_t>(std::min<uint64_t>(length, sizeof owner - 1)))
+                .outcome == FILE_DONE;
+    CloseFileAt(file);
+    // Read as a Start reads it, every number in range; the path follows.
+    constexpr char NAMES[] = ") the archive ";
+    uint32_t volume = 0;
+    uint64_t index = 0;
+    uint32_t from = 0;
+    const char* named =
+        read && ReadOwner(owner, volume, index, from) ? strstr(owner, NAMES) : nullptr;
+    const char* end = named != nullptr ? strchr(named, '\n') : nullptr;
+    if (end == nullptr) {
+        return false;
+    }
+    named += strlen(NAMES);
+    const int copied = snprintf(archivePath, size, "%.*s", static_cast<int>(end - named), named);
+    return copied > 0 && static_cast<uint32_t>(copied) < size;
 }
 
 namespace {

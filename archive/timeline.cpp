@@ -66,10 +66,10 @@ void MarkWhatACrashLeft(Timeline& timeline, const ArchiveFile& archive, const La
     }
 }
 
-// Opens the label file beside the archive and marks what a crash left;
-// false if nothing is stored.
+// Opens the label file beside the archive and marks what a crash left,
+// after the `taken` bytes it held; false if nothing is stored.
 bool OpenTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate, const char* device,
-                  bool goesOn) {
+                  bool goesOn, uint32_t& taken) {
     CloseLabels(timeline.labels);
     timeline = {};
     const uint32_t length = ArchivePosition(archive);
@@ -97,6 +97,7 @@ bool OpenTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
         }
         timeline.rejoinTo = timeline.labels.length;
     }
+    taken = timeline.labels.length;
     MarkWhatACrashLeft(timeline, archive, found, goesOn);
     return true;
 }
@@ -105,14 +106,22 @@ bool OpenTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
 
 void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
                    const char* device) {
-    if (OpenTimeline(timeline, archive, rate, device, false)) {
+    uint32_t taken = 0;
+    if (OpenTimeline(timeline, archive, rate, device, false, taken)) {
         WriteLabel(timeline, FactsAt(timeline, LABEL_START, ArchivePosition(archive), 0));
     }
 }
 
 void TakeUpTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
                     const char* device) {
-    OpenTimeline(timeline, archive, rate, device, true);
+    uint32_t taken = 0;
+    OpenTimeline(timeline, archive, rate, device, true, taken);
+}
+
+void TakeUpEndedTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
+                         uint32_t& taken) {
+    taken = 0;
+    OpenTimeline(timeline, archive, rate, "", false, taken);
 }
 
 void LabelLoss(Timeline& timeline, uint32_t archiveLength, LabelKind kind, uint32_t lostMs,

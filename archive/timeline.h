@@ -56,6 +56,11 @@ void StartTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate
 // are not joined twice.
 void TakeUpTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
                     const char* device);
+// The same for audio that waited on this PC's disk, joined with no
+// recording after it: what a crash left of its recording is marked, and no
+// start; `taken` is the label file's length before the marks.
+void TakeUpEndedTimeline(Timeline& timeline, const ArchiveFile& archive, uint32_t rate,
+                         uint32_t& taken);
 // Labels `lostMs` of audio that never reached the archive (LABEL_GAP,
 // LABEL_STALL, LABEL_LOST_DEVICE) where it would have been; the loss began
 // `agoMs` ago. A lost device that came back under another name has it in

@@ -136,3 +136,22 @@ void ReadWriter(const Writer& writer, WriterNews& news) {
     news.waitingMs = WaitingMs(writer.queue, writer.rate);
     UnlockWriter();
 }
+
+void JoinWaitingAudio(Writer& writer) {
+    LockWriter();
+    writer.asked.lookForWaiting = true;
+    // Not idle from now on: a Start that holds the join waits for the writer
+    // to have seen both requests.
+    SetWriterIdle(false);
+    UnlockWriter();
+    WakeWriter();
+}
+
+void HoldWaitingAudio(Writer& writer) {
+    LockWriter();
+    // Only a join looked for or under way is answered, by the writer idle
+    // again; a writer idle already has nothing to answer.
+    writer.asked.holdWaiting = writer.asked.lookForWaiting || writer.news.idleJoin != IDLE_JOIN_OFF;
+    UnlockWriter();
+    WakeWriter();
+}

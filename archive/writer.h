@@ -13,6 +13,29 @@
 
 #include <cstdint>
 
+// Audio that waits on this PC's disk while nothing is recorded (left by a
+// Stop or a Close during an outage, or by a crash): the writer looks for
+// its archives every two seconds and joins it to the first that can be had,
+// as a Start's join would.
+enum IdleJoinState {
+    IDLE_JOIN_OFF,     // nothing looked for: a recording, or none waits
+    IDLE_JOIN_LOOKING, // some waits for an archive not to be had yet
+    IDLE_JOIN_JOINING, // an archive taken up, its audio being joined
+};
+
+// The writer's own record of it.
+struct IdleJoin {
+    IdleJoinState state;
+    // When the archives of the audio waiting are tried again.
+    uint32_t nextTry;
+    // The archive's length and its label file's when taken up, and the
+    // spill's last label file's before the take-up marked it: a join stopped
+    // midway is cut back to them, its audio waiting still, whole.
+    uint32_t archiveFrom;
+    uint32_t labelsFrom;
+    uint32_t spillLabelsFrom;
+};
+
 // What the window knows of the writer, as it stood when last read.
 struct WriterNews {
     // The archive's length as recorded: what is on the disk and what waits.
@@ -38,6 +61,9 @@ struct WriterNews {
     // once the recording ended with audio waiting, the file it waits in.
     uint64_t keptBytes;
     char keptPath[PATH_SIZE];
+    // Audio joined while nothing is recorded: looked for, or being joined
+    // (`keptPath` waits for its archive while that is out of reach).
+    IdleJoinState idleJoin;
     // What waits goes to this PC's disk: a save ends without the archive.
     bool keeping;
     // The timeline's state after the last batch: the writer writes its labels.
@@ -56,6 +82,8 @@ struct WriterRequests {
     bool giveUp;            // give up what waits for a disk that does not come back
     uint32_t endAt;         // when the recording stopped, on the writer's clock
     ClockFacts deviceClock; // the device's clock as measured, for the stop label
+    bool lookForWaiting;    // nothing is recorded: join what waits on this PC's disk
+    bool holdWaiting;       // a Start, Close or log-off: stop and undo a join under way
 };
 
 // Everything of the writer, in one record. What crosses between the two
@@ -63,11 +91,13 @@ struct WriterRequests {
 // under the writer's lock (LockWriter), which is held for the accounting
 // only. A slot's audio in `audio` is the window's until it commits the
 // slot, then the writer's until it releases it, and is copied outside the
-// lock. The rest is the writer's own while `news.busy`, and the window's
-// while it is not: the window sets it up at Start, and ReadyWriter hands it
-// over by setting `news.busy` under the lock; the writer reads `news.busy`
-// under the lock before it touches any of it, and hands it back by clearing
-// it there once its last step is done.
+// lock. The rest is the writer's own while `news.busy` or a join of
+// waiting audio is under way, and the window's otherwise: the window sets
+// it up at Start, once HoldWaitingAudio is answered, and ReadyWriter hands
+// it over by setting `news.busy` under the lock; the writer reads
+// `news.busy` under the lock before it touches any of it but its own
+// `idle`, and hands it back by clearing it there once its last step is
+// done.
 struct Writer {
     WriteQueue queue;
     // The recording's rate, which turns waiting bytes into time.
@@ -105,6 +135,8 @@ struct Writer {
     // The most a part of the spill holds, its header included: 0 for a
     // WAV's own 4 GiB; the tests make it small.
     uint32_t spillPartLimit;
+    // What waits on this PC's disk joined while nothing is recorded.
+    IdleJoin idle;
 };
 
 // What the platform does for the writer.
@@ -112,8 +144,9 @@ void LockWriter();
 void UnlockWriter();
 // There is work for the writer.
 void WakeWriter();
-// Set while the writer has nothing left to do for the recording; set and
-// cleared under the lock, with `news.busy`.
+// Set while the writer has nothing left to do for the recording and holds
+// no archive for audio that waited; set and cleared under the lock, with
+// `news.busy` and `news.idleJoin`.
 void SetWriterIdle(bool idle);
 // GetTickCount's clock.
 uint32_t WriterClock();
@@ -145,6 +178,15 @@ void EndWriting(Writer& writer, const ClockFacts& deviceClock = {});
 // The window will not wait for the disk: what waits for it is given up.
 void GiveUpWriting(Writer& writer);
 void ReadWriter(const Writer& writer, WriterNews& news);
+
+// Nothing is recorded: audio waiting on this PC's disk is joined to its
+// archive once that can be had, tried every two seconds.
+void JoinWaitingAudio(Writer& writer);
+// Before a Start, and as the program ends: a join of waiting audio under
+// way is stopped and undone, its audio waiting still, and none is looked
+// for until JoinWaitingAudio. The archive is the window's once the writer
+// is idle again (WaitForWriter).
+void HoldWaitingAudio(Writer& writer);
 
 // The writer's side: one step of its work; false when there is nothing to
 // do until it is woken, or its next try is due (WriterSleepMs), and at once

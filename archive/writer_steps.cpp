@@ -110,7 +110,8 @@ void Finish(Writer& writer, uint32_t endAt, const ClockFacts& deviceClock) {
     LabelLabelsLost(writer.timeline, length, LABEL_LABELS_GIVEN_UP, writer.labelsGivenUp);
     writer.labelsGivenUp = 0;
     // Audio still waiting on this PC's disk stays there, whole and playable,
-    // for the next recording to the archive: the recording ends in its
+    // until it is joined to the archive, once that can be had, by the writer
+    // idle or by the next recording to it: the recording ends in its
     // timeline.
     const bool kept = writer.spill.open;
     if (kept) {
@@ -164,15 +165,20 @@ void GiveUp(Writer& writer, uint32_t first, uint32_t slots) {
 } // namespace
 
 bool WorkOnce(Writer& writer) {
+    const IdleStep idle = StepIdle(writer);
+    if (idle != IDLE_STEP_ARCHIVE) {
+        return idle == IDLE_STEP_DONE;
+    }
     uint32_t first = 0;
     LockWriter();
     // Idle, the writer's own records are the window's, to set up at Start:
-    // they are the writer's again once ReadyWriter says so under the lock.
+    // they are the writer's again once ReadyWriter says so under the lock,
+    // or while it joins waiting audio, which a Start holds first.
     const bool busy = writer.news.busy;
     const uint32_t slots = WaitingSlots(writer.queue, first);
     const WriterRequests asked = writer.asked;
     UnlockWriter();
-    if (!busy) {
+    if (!busy && writer.idle.state != IDLE_JOIN_JOINING) {
         return false;
     }
     // A pause waits for a well disk: its flush is what it asks for.
@@ -225,11 +231,15 @@ bool WorkOnce(Writer& writer) {
 }
 
 uint32_t WriterSleepMs(const Writer& writer) {
+    if (writer.idle.state == IDLE_JOIN_LOOKING) {
+        const int32_t left = static_cast<int32_t>(writer.idle.nextTry - WriterClock());
+        return left > 0 ? static_cast<uint32_t>(left) : 0;
+    }
     // The outage is the window's to reset while the writer is idle.
     LockWriter();
     const bool busy = writer.news.busy;
     UnlockWriter();
-    if (!busy) {
+    if (!busy && writer.idle.state != IDLE_JOIN_JOINING) {
         return SLEEP_UNTIL_WOKEN;
     }
     const bool archiveWell = writer.outage.state == DISK_WELL || writer.outage.state == DISK_BACK;

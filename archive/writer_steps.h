@@ -45,3 +45,13 @@ void SpillBatch(Writer& writer, uint32_t first, uint32_t slots);
 void JoinSpill(Writer& writer);
 // All of the spill is in the archive, confirmed: it is removed.
 void DropJoinedSpill(Writer& writer);
+
+// What the join of audio waiting, while nothing is recorded, did or leaves.
+enum IdleStep {
+    IDLE_STEP_WAIT,    // nothing to do until woken or its next try
+    IDLE_STEP_DONE,    // a step of its own: the next is decided at once
+    IDLE_STEP_ARCHIVE, // the archive's steps, as while recording (or nothing joined)
+};
+// The window's requests to join or hold audio waiting, the archives it
+// waits for tried, a join begun, finished or stopped.
+IdleStep StepIdle(Writer& writer);

@@ -51,6 +51,7 @@ INT_PTR InitDialog(HWND window) {
     ShowItemText(window, ID_FILE_NAME, DEFAULT_PATH);
     ShowRememberedChoices(window);
     ShowAudioWaiting(window);
+    JoinWhileIdle(window);
     // The focus and the mnemonics are shown from the start, not only once a
     // key has been pressed.
     SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
@@ -87,6 +88,12 @@ void OnTimer(HWND window, WPARAM timer) {
     }
 }
 
+// Whatever ends the program: a join of audio waiting is left whole first.
+void OnDestroy() {
+    HoldWaitingAtEnd();
+    PostQuitMessage(0);
+}
+
 // Moved to a monitor of another DPI.
 void OnDpiChanged(HWND window, WPARAM dpi) {
     SetIcons(window, MulDiv(16, LOWORD(dpi), USER_DEFAULT_SCREEN_DPI));
@@ -119,7 +126,7 @@ INT_PTR CALLBACK RecorderDialogProc(HWND window, UINT message, WPARAM wParam, LP
         EndForSession(window, wParam != FALSE);
         break;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        OnDestroy();
         break;
     case WM_DPICHANGED:
         OnDpiChanged(window, wParam);

@@ -22,6 +22,10 @@ Session gSession;
 // The writer's news as the window last read it, for the save and its report.
 WriterNews gSaveNews;
 
+// How often the caption tells of audio waiting on this PC while nothing is
+// recorded: its archive waited for, then the join.
+constexpr UINT IDLE_WATCH_MS = 500;
+
 // How the save went, told when it went wrong: a failed write is the news,
 // whatever the header's fate, with the audio that did not reach the disk.
 void ReportSave(HWND window) {
@@ -53,8 +57,12 @@ void ShowSavingCaption(HWND window) {
     facts.archiveOut = facts.saving && disk.out;
     facts.archiveFull = disk.full;
     facts.outageSeconds = disk.outageMs / 1000;
-    facts.keptBytes = facts.saving ? disk.keptBytes : 0;
-    facts.keptPath = facts.saving || gSaveNews.keptPath[0] == '\0' ? nullptr : gSaveNews.keptPath;
+    // Audio waiting joined while nothing is recorded: told as a save's join
+    // is, and while its archive is out, where it waits.
+    const bool joining = gSaveNews.idleJoin == IDLE_JOIN_JOINING && !disk.out;
+    facts.keptBytes = facts.saving || joining ? disk.keptBytes : 0;
+    facts.keptPath =
+        facts.saving || joining || gSaveNews.keptPath[0] == '\0' ? nullptr : gSaveNews.keptPath;
     ShowCaption(window, facts, false);
 }
 
@@ -94,11 +102,20 @@ void BeginSaving(HWND window) {
     ShowSavingCaption(window);
 }
 
-// A start the session decided on, now or once a save is done.
+// A start the session decided on, now or once a save is done. A join of
+// audio waiting is stopped and undone first, whatever the archive: the
+// writer holds no archive when the Start opens its own, and the Start to
+// the archive of that audio joins it first, as after a crash.
 void StartAsDecided(HWND window, SessionAction action) {
-    if ((action == SESSION_START || action == SESSION_START_UNATTENDED) &&
-        StartRecordingNow(window, action == SESSION_START)) {
+    if (action != SESSION_START && action != SESSION_START_UNATTENDED) {
+        return;
+    }
+    HoldWaitingAudio(TheWriter());
+    WaitForWriter(INFINITE);
+    if (StartRecordingNow(window, action == SESSION_START)) {
         RecordingBegun(gSession);
+    } else {
+        JoinWhileIdle(window);
     }
 }
 
@@ -123,8 +140,10 @@ void FinishSaving(HWND window, bool report) {
     }
     if (after == SESSION_CLOSE) {
         DestroyWindow(window);
-    } else {
+    } else if (after == SESSION_START || after == SESSION_START_UNATTENDED) {
         StartAsDecided(window, after);
+    } else {
+        JoinWhileIdle(window);
     }
 }
 
@@ -150,6 +169,16 @@ void AskToWaitForDisk(HWND window) {
 }
 
 } // namespace
+
+void JoinWhileIdle(HWND window) {
+    JoinWaitingAudio(TheWriter());
+    SetTimer(window, WATCH_TIMER, IDLE_WATCH_MS, nullptr);
+}
+
+void HoldWaitingAtEnd() {
+    HoldWaitingAudio(TheWriter());
+    WaitForWriter(INFINITE);
+}
 
 void StartFromWindow(HWND window, bool attended) {
     StartAsDecided(window, DecideStart(gSession, attended));
@@ -220,8 +249,12 @@ void HandleWatchTick(HWND window) {
         } else {
             FinishSaving(window, true);
         }
-    } else if (gSession.phase == SESSION_IDLE && !FlowDeviceHeld()) {
-        KillTimer(window, WATCH_TIMER);
+    } else if (gSession.phase == SESSION_IDLE) {
+        ReadWriter(TheWriter(), gSaveNews);
+        ShowSavingCaption(window);
+        if (!FlowDeviceHeld() && gSaveNews.idleJoin == IDLE_JOIN_OFF) {
+            KillTimer(window, WATCH_TIMER);
+        }
     }
 }
 

@@ -6,6 +6,13 @@
 #include <windows.h>
 
 bool RecordingUnderWay();
+// Nothing is recorded (the program started, or a save is done): audio
+// waiting on this PC is joined once its archive can be had, with no Start,
+// the caption telling of it.
+void JoinWhileIdle(HWND window);
+// As the program ends: a join of audio waiting under way is stopped, its
+// audio kept on this PC for the next run.
+void HoldWaitingAtEnd();
 // `attended` when a person pressed Start; not when the command line asked
 // for it, and nobody may be there to answer a question.
 void StartFromWindow(HWND window, bool attended);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -56,4 +58,37 @@ bool FindWaitingAudio(char* path, uint32_t size) {
     wcscat(wide, found.cFileName);
     return WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, static_cast<int>(size), nullptr,
                                nullptr) > 0;
+}
+
+bool NextWaitingSpill(const char* after, char* path, uint32_t size) {
+    wchar_t wide[MAX_PATH];
+    char folder[PATH_SIZE];
+    if (!WideSpillFolder(wide) || wcslen(wide) + 7 >= MAX_PATH ||
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, folder, sizeof folder, nullptr, nullptr) <= 0) {
+        return false;
+    }
+    wcscat(wide, L"\\*.wav");
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // The least path after `after`, whatever order the folder lists them in.
+    bool any = false;
+    do {
+        char name[PATH_SIZE];
+        char candidate[PATH_SIZE];
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr,
+                                nullptr) > 0 &&
+            snprintf(candidate, sizeof candidate, "%s\\%s", folder, name) <
+                static_cast<int>(sizeof candidate) &&
+            strcmp(candidate, after) > 0 && (!any || strcmp(candidate, path) < 0) &&
+            strlen(candidate) < size) {
+            strcpy(path, candidate);
+            any = true;
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return any;
 }

@@ -142,8 +142,20 @@ class ArchiveOutage : public Recorder {
   protected:
     const std::string tone_ = ProgramFolder() + "tone";
     const std::string flashes_ = ProgramFolder() + "flashes";
+    // The folder that other tests' recorders look in for audio waiting, and
+    // these tests' own, short enough for the caption to name a file in it.
+    char othersLocal_[MAX_PATH] = "";
+    static constexpr const char* LOCAL_DATA = "C:\\outage\\AppData\\Local";
 
     void SetUp() override {
+        // Audio waiting on this PC in a folder of these tests' own: a
+        // recorder of another test started meanwhile, whose archives are
+        // all in reach, would join what waits in the folder it finds.
+        GetEnvironmentVariableA("LOCALAPPDATA", othersLocal_, MAX_PATH);
+        for (const char* folder : {"C:\\outage", "C:\\outage\\AppData", LOCAL_DATA}) {
+            CreateDirectoryA(folder, nullptr);
+        }
+        SetEnvironmentVariableA("LOCALAPPDATA", LOCAL_DATA);
         WriteAll(tone_, {});
         EndOutage();
         DeleteWaitingAudio();
@@ -155,6 +167,7 @@ class ArchiveOutage : public Recorder {
         DeleteWaitingAudio();
         Recorder::TearDown();
         DeleteFileA(tone_.c_str());
+        SetEnvironmentVariableA("LOCALAPPDATA", othersLocal_);
     }
 
     void BeginOutage(const OutageKind& kind) {

@@ -1,11 +1,14 @@
 // The recorder carries on when the archive's disk goes away or fills up for
 // a few seconds of a recording, and Stop and Close during such an outage
-// keep every frame on this PC's disk until the next recording joins it.
+// keep every frame on this PC's disk until the archive is back, then join it.
 #include "recorder_outage_fixture.h"
+
+#include "archive/outage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -66,15 +69,50 @@ TEST_F(ArchiveOutage, OutagesLoseNoFrame) {
 // How a recording during an outage ends.
 enum Ending { STOP, CLOSE, KILL };
 
+// The timeline of a recording ended during an outage and joined, and of
+// the one recorded after it if `recordedOn`. A kill between a write and its
+// header leaves audio no header claimed, which is marked, and kept, as
+// after any crash.
+void ExpectJoinedTimeline(const std::string& path, Ending ending, bool recordedOn) {
+    std::vector<Label> labels;
+    std::string all;
+    for (const Label& label : ReadLabels(path)) {
+        all += label.text + "\n";
+        if (label.text.rfind("Audio written but not confirmed", 0) != 0) {
+            labels.push_back(label);
+        }
+    }
+    const char* end = ending == KILL ? "Recording ended without a Stop" : "Recording stopped";
+    std::vector<const char*> expected = {"Recording started", "Archive out of reach for ", end};
+    // Killed, the outage never ended: nothing tells of it but the end.
+    if (ending == KILL) {
+        expected.erase(expected.begin() + 1);
+    }
+    if (recordedOn) {
+        expected.insert(expected.end(), {"Recording started", "Recording stopped"});
+    }
+    ASSERT_EQ(labels.size(), expected.size()) << all;
+    for (size_t n = 0; n < expected.size(); n++) {
+        EXPECT_EQ(labels[n].text.rfind(expected[n], 0), 0u) << all;
+    }
+    if (ending != KILL) {
+        EXPECT_NE(labels[1].text.find(", its audio kept on this PC and joined"), std::string::npos)
+            << all;
+    }
+}
+
 // Stop and Close while the disk is out of reach give nothing up and wait for
 // nothing: the save ends at once, the audio since the outage began waiting
 // on this PC's disk in a WAV that plays on its own, named by the caption
 // after Stop, left by the program after Close, and after the program was
-// killed. The next Start to the archive, the disk back, joins it first: the
-// archive then holds the first recording's tone unbroken, then the second's,
-// the outage told where the audio kept begins (or, after the kill, where
-// the recording ended unseen), and the WAV on this PC is gone.
-TEST_F(ArchiveOutage, EndingDuringAnOutageKeepsTheAudioOnThisPC) {
+// killed. It is joined as soon as the archive is back, with no Start: by
+// the program left open after Stop, by the program started again after
+// Close (its archive back only after that start), and after the kill (back
+// before it). Within seconds the archive holds the first recording's tone
+// unbroken, the outage told where the audio kept begins (or, after the
+// kill, where the recording ended unseen), and the WAV on this PC is gone;
+// a Start after it records on.
+TEST_F(ArchiveOutage, EndingDuringAnOutageKeepsTheAudioOnThisPCUntilTheArchiveIsBack) {
     for (const Ending ending : {STOP, CLOSE, KILL}) {
         const char* name = ending == STOP ? "stop" : ending == CLOSE ? "close" : "kill";
         // Each recording by a fresh program, whose tone is known from its start.
@@ -112,9 +150,9 @@ TEST_F(ArchiveOutage, EndingDuringAnOutageKeepsTheAudioOnThisPC) {
             EXPECT_EQ(Caption(),
                       "Harkwell - audio waits on this PC for the archive, in " + waiting);
         }
-        EndOutage();
         // The archive, true as far as its header claims, then the audio that
-        // waited, is the first recording's tone unbroken, as long as it ran.
+        // waited, is the first recording's tone unbroken, as long as it ran:
+        // read while the recorder cannot reach the archive.
         ExpectClaimedTone(path);
         if (ending != KILL) {
             ExpectTrueArchive(waiting, RATE);
@@ -130,51 +168,50 @@ TEST_F(ArchiveOutage, EndingDuringAnOutageKeepsTheAudioOnThisPC) {
                   (ended - started) / 1000.0 - lost)
             << (spill.size() - WAV_HEADER_SIZE) / FRAME_BYTES << " frames kept";
 
-        if (ending == STOP) {
-            EXPECT_EQ(CloseAndWait(), 0u);
+        if (ending == CLOSE) {
+            // Started again while the archive is out of reach: the audio
+            // is told waiting, and waits.
+            ASSERT_NO_FATAL_FAILURE(Relaunch());
+            EXPECT_EQ(Caption(),
+                      "Harkwell - audio waits on this PC for the archive, in " + waiting);
+            Sleep(ARCHIVE_RETRY_MS + 500);
+            EXPECT_EQ(WaitingFile(stem), waiting);
         }
-        // Started again, the program tells of the audio waiting.
+        EndOutage();
+        const DWORD back = GetTickCount();
+        if (ending == KILL) {
+            ASSERT_NO_FATAL_FAILURE(Relaunch());
+        }
+        // Joined with no Start: the WAV on this PC goes once the archive's
+        // disk has confirmed all of it.
+        ASSERT_TRUE(WaitFor([&] { return WaitingFile(stem).empty(); })) << Caption();
+        const DWORD joined = GetTickCount() - back;
+        ASSERT_TRUE(WaitFor([&] { return Caption() == "Harkwell"; })) << Caption();
+        printf("%s: every frame in the archive %lu ms after the disk came back\n", name, joined);
+        EXPECT_LT(joined, 3 * ARCHIVE_RETRY_MS);
+        EXPECT_FALSE(Recording());
+        ExpectTrueArchive(path, RATE);
+        std::vector<unsigned char> file = ReadAll(path);
+        ASSERT_EQ(file.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin() + WAV_HEADER_SIZE, first.end(),
+                               file.begin() + WAV_HEADER_SIZE));
+        ExpectJoinedTimeline(path, ending, false);
+
+        // A Start after it, by a fresh program, records on after that audio.
+        EXPECT_EQ(CloseAndWait(), 0u);
         ASSERT_NO_FATAL_FAILURE(Relaunch());
-        EXPECT_EQ(Caption(), "Harkwell - audio waits on this PC for the archive, in " + waiting);
         ASSERT_NO_FATAL_FAILURE(StartRecording(path, started));
         ASSERT_NO_FATAL_FAILURE(RecordOn(path));
         ASSERT_NO_FATAL_FAILURE(StopRecording());
         EXPECT_EQ(Caption(), "Harkwell");
         const uint32_t frames = ExpectTrueArchive(path, RATE);
-        const std::vector<unsigned char> file = ReadAll(path);
+        file = ReadAll(path);
         ASSERT_GT(file.size(), first.size());
         EXPECT_TRUE(std::equal(first.begin() + WAV_HEADER_SIZE, first.end(),
                                file.begin() + WAV_HEADER_SIZE));
         ExpectUnbrokenToneAt(file, first.size());
         ExpectReadBack(path, RATE, frames);
-        EXPECT_EQ(WaitingFile(stem), "");
-        // A kill between a write and its header leaves audio no header
-        // claimed, which is marked, and kept, as after any crash.
-        std::vector<Label> labels;
-        std::string all;
-        for (const Label& label : ReadLabels(path)) {
-            all += label.text + "\n";
-            if (label.text.rfind("Audio written but not confirmed", 0) != 0) {
-                labels.push_back(label);
-            }
-        }
-        const char* end = ending == KILL ? "Recording ended without a Stop" : "Recording stopped";
-        const char* expected[] = {"Recording started", "Archive out of reach for ", end,
-                                  "Recording started", "Recording stopped"};
-        // Killed, the outage never ended: nothing tells of it but the end.
-        const size_t skipped = ending == KILL ? 1 : 0;
-        ASSERT_EQ(labels.size() + skipped, std::size(expected)) << all;
-        for (size_t n = 0, at = 0; n < std::size(expected); n++) {
-            if (n == 1 && ending == KILL) {
-                continue;
-            }
-            EXPECT_EQ(labels[at++].text.rfind(expected[n], 0), 0u) << all;
-        }
-        if (ending != KILL) {
-            EXPECT_NE(labels[1].text.find(", its audio kept on this PC and joined"),
-                      std::string::npos)
-                << all;
-        }
+        ExpectJoinedTimeline(path, ending, true);
         EXPECT_EQ(CloseAndWait(), 0u);
     }
 }

@@ -162,13 +162,16 @@ TEST(ParseLabelStart, LabelLinesAndOthers) {
 }
 
 // A recording's last label tells whether it reached its end.
-TEST(LabelEndsRecording, StopsAndSeamsOnly) {
+TEST(LabelEndsRecording, StopsSeamsAndEndsFoundOnly) {
     struct {
         const char* line;
         bool ends;
     } cases[] = {
         {"2.229116\t2.229116\tRecording stopped 2026-03-09T07:05:03+01:00", true},
         {"24347.143855\t24347.143855\tRecording goes on in out-2.wav 2026-03-09", true},
+        {"86.0\t86.0\tRecording ended without a Stop (the program or the computer stopped), "
+         "last heard of 2026-03-09T07:05:03+01:00",
+         true},
         {"0.000000\t0.000000\tRecording started 2026-03-09T07:05:03+01:00, 44100 Hz, Mic", false},
         {"5.944308\t5.944308\tGap: 8.123 s lost from 2026-03-09T07:05:03+01:00", false},
         {"1.0\t1.0\tRecording stopped", false}, // a text of its own, not our stop

@@ -362,6 +362,20 @@ bool SpillFolder(char* folder, uint32_t size) {
     return true;
 }
 
+bool NextWaitingSpill(const char* after, char* path, uint32_t size) {
+    const std::string folder = std::string(LOCAL_FOLDER) + "\\";
+    const std::string* next = nullptr;
+    for (const MemoryFile& file : gDisk.files) {
+        const std::string& name = file.path;
+        if (name.rfind(folder, 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".wav") == 0 && name > after &&
+            (next == nullptr || name < *next)) {
+            next = &name;
+        }
+    }
+    return next != nullptr && snprintf(path, size, "%s", next->c_str()) < static_cast<int>(size);
+}
+
 ReasonText SystemReason(uint32_t error) {
     ReasonText reason = {};
     if (error != 0) {

@@ -65,6 +65,7 @@ void Begin(bool atSeam) {
     writer.archive = {};
     writer.timeline = {};
     writer.spill = {};
+    writer.idle = {};
     writer.spillPartLimit = 0;
     gQueued = 0;
     if (atSeam) {
@@ -113,10 +114,10 @@ std::string SpillOf(uint32_t part) {
                            .append(".wav");
 }
 
-SpillFound StartAgain() {
+SpillFound StartAgain(const char* path) {
     Writer& writer = TestWriter();
     uint32_t foundRate = 0;
-    const ArchiveResult opened = OpenArchive(writer.archive, "a.wav", RATE, foundRate);
+    const ArchiveResult opened = OpenArchive(writer.archive, path, RATE, foundRate);
     EXPECT_TRUE(opened == ARCHIVE_OK || opened == ARCHIVE_NEXT_FILE) << opened;
     const SpillFound found = StartArchiveTimeline(writer, RATE, "Line In");
     ReadyWriter(writer, RATE);

@@ -35,13 +35,12 @@ void Label(LabelKind kind);
 // header a flush confirmed claims more than the flush confirmed.
 void Work(uint32_t ms = 0);
 WriterNews News();
-// The first part of the spill of the archive being written, on this PC's
-// disk, or its part `part`.
+// The spill of the archive being written, on this PC's disk: its first
+// part, or its part `part`; the labels beside a WAV, and a spill's labels
+// after the line that names its archive.
 std::string SpillOf(uint32_t part = 1);
-// The labels of the label file beside a WAV.
 std::string LabelsBeside(const std::string& wav);
-// The labels of a spill's audio, after the line that names its archive.
 std::string AudioLabels(const std::string& labels);
-// The next Start to a.wav, or the next file of its sequence if it is full:
-// what it found waiting on this PC's disk.
-SpillFound StartAgain();
+// The next Start to `path`, or the next file of its sequence if it is
+// full: what it found waiting on this PC's disk.
+SpillFound StartAgain(const char* path = "a.wav");

@@ -3,8 +3,6 @@
 // the archive confirms it; this PC's disk failing too; Stop during the wait.
 #include "writer_fixture.h"
 
-#include "archive/spill.h"
-
 #include <gtest/gtest.h>
 
 namespace {
