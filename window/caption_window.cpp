@@ -1,7 +1,7 @@
 #include "caption_window.h"
 
+#include "archive/spill.h"
 #include "archive/wav_header.h"
-#include "archive/win32/spill_folder.h"
 #include "archive/win32/writer_thread.h"
 #include "window_text.h"
 
@@ -31,8 +31,9 @@ void ShowCaption(HWND window, const CaptionFacts& facts, bool recording) {
 }
 
 void ShowAudioWaiting(HWND window) {
+    // The first WAV in the folder of audio waiting, which no join has taken yet.
     char path[PATH_SIZE];
-    if (FindWaitingAudio(path, sizeof path)) {
+    if (NextWaitingSpill("", path, sizeof path)) {
         CaptionFacts facts = {};
         facts.keptPath = path;
         ShowCaption(window, facts, false);

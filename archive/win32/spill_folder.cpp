@@ -1,8 +1,6 @@
 // The folder on this PC's disk where audio waits for an archive out of
 // reach: Harkwell's own under the user's local application data, which
 // stays on this PC when the user's other data roams.
-#include "spill_folder.h"
-
 #include "archive/spill.h"
 
 #include <windows.h>
@@ -35,28 +33,6 @@ bool SpillFolder(char* folder, uint32_t size) {
     wchar_t wide[MAX_PATH];
     return WideSpillFolder(wide) &&
            WideCharToMultiByte(CP_UTF8, 0, wide, -1, folder, static_cast<int>(size), nullptr,
-                               nullptr) > 0;
-}
-
-bool FindWaitingAudio(char* path, uint32_t size) {
-    wchar_t wide[MAX_PATH];
-    if (!WideSpillFolder(wide) || wcslen(wide) + 7 >= MAX_PATH) {
-        return false;
-    }
-    wcscat(wide, L"\\*.wav");
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(wide, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FindClose(search);
-    // The folder's path again, then the file's name in place of the pattern.
-    wide[wcslen(wide) - 5] = L'\0';
-    if (wcslen(wide) + wcslen(found.cFileName) >= MAX_PATH) {
-        return false;
-    }
-    wcscat(wide, found.cFileName);
-    return WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, static_cast<int>(size), nullptr,
                                nullptr) > 0;
 }
 
