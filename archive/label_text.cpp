@@ -1,4 +1,4 @@
-// The lines of the timeline. Portable: no platform header.
+// The timeline's lines made: label texts, local times, names fit for a line.
 #include "label_text.h"
 
 #include "wav_header.h"
@@ -41,73 +41,8 @@ size_t CharacterLength(const unsigned char* text, size_t left) {
     return code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ? 0 : length;
 }
 
-// Text from a name, the system or another timeline, made fit for one label
-// line of `size` bytes with its terminator: tabs and line ends would split
-// it, so every control character becomes a space; a byte that starts no
-// character becomes "?"; and it is cut at a character's start, never inside
-// one, so that the timeline stays valid UTF-8.
-void CopyText(char* to, size_t size, const char* text, size_t length) {
-    size_t n = 0;
-    for (size_t at = 0; at < length;) {
-        const auto* from = reinterpret_cast<const unsigned char*>(text + at);
-        const size_t bytes = CharacterLength(from, length - at);
-        const size_t put = bytes == 0 ? 1 : bytes;
-        if (n + put >= size) {
-            break;
-        }
-        if (bytes == 0) {
-            to[n] = '?';
-        } else if (from[0] < 0x20 || from[0] == 0x7f) {
-            to[n] = ' ';
-        } else {
-            memcpy(to + n, from, bytes);
-        }
-        n += put;
-        at += put;
-    }
-    to[n] = '\0';
-}
-
 void CopyName(char* to, size_t size, const char* name) {
-    CopyText(to, size, name, name == nullptr ? 0 : strlen(name));
-}
-
-// Digits, then at most one dot and more digits; at least one digit in all.
-bool ParseSeconds(const char*& at, const char* end, uint64_t& microseconds) {
-    uint64_t whole = 0;
-    uint64_t fraction = 0;
-    uint64_t scale = 1000000;
-    int digits = 0;
-    for (; at < end && *at >= '0' && *at <= '9' && digits < 12; at++, digits++) {
-        whole = whole * 10 + static_cast<uint64_t>(*at - '0');
-    }
-    if (at < end && *at == '.') {
-        for (at++; at < end && *at >= '0' && *at <= '9'; at++, digits++) {
-            // Beyond a microsecond the digits are read and dropped.
-            if (scale > 1) {
-                scale /= 10;
-                fraction += scale * static_cast<uint64_t>(*at - '0');
-            }
-        }
-    }
-    microseconds = whole * 1000000 + fraction;
-    return digits > 0;
-}
-
-// The text of a label line, past its start and end; null if it has none.
-const char* LabelText(const char* line, uint32_t length) {
-    const char* end = line + length;
-    const char* at = line;
-    for (int tabs = 0; tabs < 2; tabs++) {
-        while (at < end && *at != '\t') {
-            at++;
-        }
-        if (at == end) {
-            return nullptr;
-        }
-        at++;
-    }
-    return at;
+    CopyLabelText(to, size, name, name == nullptr ? 0 : strlen(name));
 }
 
 // "+01:00", "-03:30": an offset east of UTC.
@@ -129,13 +64,29 @@ void FormatDeviceClock(char* text, size_t size, const ClockFacts& clock, uint32_
              ppm < 0 ? "slow" : "fast");
 }
 
-bool TextStartsWith(const char* text, const char* end, const char* start) {
-    const size_t size = strlen(start);
-    return text != nullptr && static_cast<size_t>(end - text) >= size &&
-           memcmp(text, start, size) == 0;
-}
-
 } // namespace
+
+void CopyLabelText(char* to, size_t size, const char* text, size_t length) {
+    size_t n = 0;
+    for (size_t at = 0; at < length;) {
+        const auto* from = reinterpret_cast<const unsigned char*>(text + at);
+        const size_t bytes = CharacterLength(from, length - at);
+        const size_t put = bytes == 0 ? 1 : bytes;
+        if (n + put >= size) {
+            break;
+        }
+        if (bytes == 0) {
+            to[n] = '?';
+        } else if (from[0] < 0x20 || from[0] == 0x7f) {
+            to[n] = ' ';
+        } else {
+            memcpy(to + n, from, bytes);
+        }
+        n += put;
+        at += put;
+    }
+    to[n] = '\0';
+}
 
 uint64_t FramesToMicroseconds(uint32_t frames, uint32_t rate) {
     return rate == 0 ? 0 : (uint64_t{frames} * 1000000 + rate / 2) / rate;
@@ -264,76 +215,4 @@ LabelLine FormatLabel(const LabelFacts& facts) {
              "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t%s\n", at / 1000000,
              at % 1000000, at / 1000000, at % 1000000, text);
     return line;
-}
-
-bool MoveLabel(const char* line, uint32_t length, uint32_t frames, uint32_t rate,
-               LabelLine& moved) {
-    uint64_t start = 0;
-    if (!ParseLabelStart(line, length, start)) {
-        return false;
-    }
-    // The text stands after the second tab, which a label line has; the
-    // carriage return of a line from a file with Windows' line ends goes.
-    const char* text = static_cast<const char*>(memchr(line, '\t', length)) + 1;
-    text = static_cast<const char*>(memchr(text, '\t', length - (text - line))) + 1;
-    size_t textLength = length - static_cast<size_t>(text - line);
-    if (textLength > 0 && text[textLength - 1] == '\r') {
-        textLength--;
-    }
-    const uint64_t at = FramesToMicroseconds(frames, rate);
-    const int made = snprintf(moved.text, sizeof moved.text,
-                              "%" PRIu64 ".%06" PRIu64 "\t%" PRIu64 ".%06" PRIu64 "\t",
-                              at / 1000000, at % 1000000, at / 1000000, at % 1000000);
-    // The text as long as the line leaves room for, its line end always kept.
-    const size_t used = static_cast<size_t>(made);
-    CopyText(moved.text + used, sizeof moved.text - used - 1, text, textLength);
-    strcat(moved.text, "\n");
-    return true;
-}
-
-bool ParseLabelStart(const char* line, uint32_t length, uint64_t& microseconds) {
-    const char* at = line;
-    const char* end = line + length;
-    uint64_t last = 0;
-    return ParseSeconds(at, end, microseconds) && at < end && *at++ == '\t' &&
-           ParseSeconds(at, end, last) && at < end && *at == '\t' && last >= microseconds;
-}
-
-bool LabelEndsRecording(const char* line, uint32_t length) {
-    const char* text = LabelText(line, length);
-    // A recording found with no stop was marked ended: its audio, joined
-    // with no recording after it, is the timeline's last.
-    return TextStartsWith(text, line + length, "Recording stopped ") ||
-           TextStartsWith(text, line + length, "Recording goes on in ") ||
-           TextStartsWith(text, line + length, "Recording ended without a Stop ");
-}
-
-bool IsCutOffLabel(const char* bytes, uint32_t length) {
-    while (length > 0 && bytes[length - 1] == '\0') {
-        length--;
-    }
-    // The start and the end: digits with at most one dot, each ended by a
-    // tab; then text, which holds no control character.
-    uint32_t field = 0;
-    uint32_t digits = 0;
-    bool dot = false;
-    for (uint32_t i = 0; i < length; i++) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (field == 2) {
-            if (c < 0x20 || c == 0x7f) {
-                return false;
-            }
-        } else if (c == '\t' && digits > 0) {
-            field++;
-            digits = 0;
-            dot = false;
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else if (c >= '0' && c <= '9') {
-            digits++;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }

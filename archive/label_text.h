@@ -2,6 +2,7 @@
 // lines, made and read back. Portable: no platform header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The label file beside an archive: output.wav (any case of .wav) gets
@@ -85,6 +86,12 @@ struct LabelLine {
 };
 LocalTimeText FormatLocalTime(const LocalTime& time, bool milliseconds = false);
 LabelLine FormatLabel(const LabelFacts& facts);
+// Text from a name, the system or another timeline, made fit for one label
+// line of `size` bytes with its terminator: tabs and line ends would split
+// it, so every control character becomes a space; a byte that starts no
+// character becomes "?"; and it is cut at a character's start, never inside
+// one, so that the timeline stays valid UTF-8.
+void CopyLabelText(char* to, size_t size, const char* text, size_t length);
 // A label line (`length` characters, without its line end) of another
 // timeline, its text kept, moved to stand at `frames`, in `moved`; false if
 // it is not a label line.
