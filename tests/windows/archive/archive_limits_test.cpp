@@ -174,7 +174,7 @@ TEST_F(ArchiveTest, BytesTheSystemCannotReadAreRefused) {
     EXPECT_EQ(OpenArchive(TestArchive(), stray.c_str(), 44100, foundRate), ARCHIVE_CANNOT_OPEN);
     EXPECT_NE(MakeArchiveFolder(TestPath("stray\xc3\\x.wav").c_str()), 0u);
     const LocalTime past = LocalTimeAt(UINT64_MAX);
-    EXPECT_EQ(std::string(FormatLocalTime(past)), "1601-01-01T00:00:00+00:00");
+    EXPECT_EQ(std::string(FormatLocalTime(past).text), "1601-01-01T00:00:00+00:00");
 }
 
 } // namespace
