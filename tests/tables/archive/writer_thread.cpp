@@ -20,6 +20,9 @@ bool gWoken;
 bool gWaiting;
 // The thread is to end once it waits.
 bool gStop;
+// The idle event: set while the writer has nothing to do for a recording or
+// for audio waiting, as the program's manual-reset event is.
+bool gIdle = true;
 // The writer's clock, moved only by the test.
 std::atomic<uint32_t> gClock;
 // The writer's thread, from StartWriterThread to StopWriterThread.
@@ -93,9 +96,18 @@ void WakeWriter() {
     gEventChanged.notify_all();
 }
 
-// The test reads the writer's news for whether it is busy, as the window
-// does; nothing waits on this event.
-void SetWriterIdle(bool) {}
+void SetWriterIdle(bool idle) {
+    {
+        std::lock_guard<std::mutex> events(gEventLock);
+        gIdle = idle;
+    }
+    gEventChanged.notify_all();
+}
+
+void WaitUntilWriterIdle() {
+    std::unique_lock<std::mutex> events(gEventLock);
+    gEventChanged.wait(events, [] { return gIdle; });
+}
 
 uint32_t WriterClock() {
     return gClock;

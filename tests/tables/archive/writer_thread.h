@@ -19,5 +19,8 @@ void StopWriterThread();
 // Returns once the writer has taken every wake and waits for the next, or
 // for its next try: until the test wakes it, the disk is the test's.
 void WaitUntilWriterWaits();
+// Returns once the writer is idle, as the window's WaitForWriter does before
+// a Start: no save under way, no join of waiting audio looked for.
+void WaitUntilWriterIdle();
 // The writer's clock moves on by `ms`, and the writer looks again.
 void MoveWriterClock(uint32_t ms);

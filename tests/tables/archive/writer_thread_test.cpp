@@ -179,4 +179,51 @@ TEST(WriterThread, WaitingAudioGivenUp) {
     EXPECT_EQ(News().unwrittenMs, 10 * FRAMES_PER_BLOCK * 1000 / RATE);
 }
 
+// A Stop during an outage keeps what waits on this PC's disk. With nothing
+// recorded, the writer joins it once the archive is back while the window
+// reads its news; a second such wait is held by the next Start, which the
+// window makes once the writer is idle. Every block is in the archive once,
+// in order, whichever way each join went.
+TEST(WriterThread, AudioWaitingJoinedWhileIdleOrHeldByTheNextStart) {
+    BeginOnThread();
+    Writer& writer = TestWriter();
+    for (int outage = 0; outage < 2; outage++) {
+        if (outage > 0) {
+            HoldWaitingAudio(writer);
+            WaitUntilWriterIdle();
+            uint32_t foundRate = 0;
+            ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+            StartArchiveTimeline(writer, RATE, "Line In");
+            ReadyWriter(writer, RATE);
+        }
+        QueueBlocks(10);
+        WaitUntilWriterWaits();
+        LoseDisk();
+        QueueBlocks(30);
+        QueueGap();
+        EndWriting(writer);
+        WaitForSave();
+        ASSERT_GT(News().keptBytes, 0u);
+        ReturnDisk();
+        JoinWaitingAudio(writer);
+        MoveWriterClock(ARCHIVE_RETRY_MS);
+    }
+    // The last join is held by a Start of its own, or done before it.
+    HoldWaitingAudio(writer);
+    WaitUntilWriterIdle();
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    StartArchiveTimeline(writer, RATE, "Line In");
+    ReadyWriter(writer, RATE);
+    QueueBlocks(10);
+    EndWriting(writer);
+    WaitForSave();
+    StopWriterThread();
+    EXPECT_EQ(Blocks("a.wav"), Numbered(1, 90));
+    EXPECT_EQ(News().keptBytes, 0u);
+    const std::string labels = Labels("a.labels.txt");
+    EXPECT_EQ(CountOf(labels, "Gap: 1.500 s lost"), 2u) << labels;
+    EXPECT_EQ(CountOf(labels, "Recording started"), 3u) << labels;
+}
+
 } // namespace
