@@ -32,8 +32,14 @@ class WallClockRecorder : public Recorder {
             DeleteFileA(file.c_str());
         }
     }
+    // Whole, by a rename: the clock library reads the file while the
+    // recorder runs, and a file caught emptied before its write would read
+    // as no shift (a step of an hour back and forth that nobody made).
     void Put(const std::string& path, const std::string& text) {
-        WriteAll(path, std::vector<unsigned char>(text.begin(), text.end()));
+        WriteAll(path + ".new", std::vector<unsigned char>(text.begin(), text.end()));
+        ASSERT_TRUE(
+            MoveFileExW(Wide(path + ".new").c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+            << path;
     }
     // The recorder's wall clock set so that the next whole hour of local
     // time strikes `leadMs` from now; the shift it took.
