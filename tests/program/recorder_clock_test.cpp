@@ -89,7 +89,7 @@ class WallClockRecorder : public Recorder {
             }
         }
         EXPECT_GT(loudest, 10000) << "no hour struck in the audio";
-        labels = ReadLabels(path);
+        labels = ReadLabels(path, true);
         for (const Label& label : labels) {
             if (label.text.rfind("Wall clock ", 0) == 0) {
                 return (static_cast<double>(LabelFrame(label, rate)) - click) * 1000.0 / rate;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -83,7 +84,11 @@ TEST_F(StalledDisk, StallsOfAMinuteLoseNoFrame) {
     EXPECT_GT(frames / 44100.0, (stopped - started) / 1000.0 - 0.05);
     ExpectUnbrokenTone(path, frames);
     ExpectReadBack(path, 44100, frames);
-    EXPECT_EQ(ReadLabels(path).size(), 2u);
+    // Its start and its stop, and no loss.
+    const std::vector<Label> labels = ReadLabels(path);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_TRUE(labels[0].text.starts_with("Recording started ")) << labels[0].text;
+    EXPECT_TRUE(labels[1].text.starts_with("Recording stopped ")) << labels[1].text;
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 

@@ -126,7 +126,7 @@ void* StartProgramWith(const char* program, const std::string& arguments, uint32
     return process.hProcess;
 }
 
-std::vector<Label> ReadLabels(const std::string& archivePath) {
+std::vector<Label> ReadLabels(const std::string& archivePath, bool hourMarks) {
     char name[512] = "";
     LabelFileName(archivePath.c_str(), name, sizeof name);
     const std::vector<unsigned char> bytes = ReadAll(name);
@@ -147,7 +147,9 @@ std::vector<Label> ReadLabels(const std::string& archivePath) {
             label.endUs = label.startUs;
             label.text = line.substr(second + 1);
         }
-        labels.push_back(label);
+        if (hourMarks || !label.text.starts_with("Wall clock ")) {
+            labels.push_back(label);
+        }
         at = end + 1;
     }
     return labels;

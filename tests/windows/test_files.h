@@ -38,8 +38,9 @@ struct Label {
 };
 // The labels of the file beside the archive at `archivePath`, none if there
 // is no such file. A line that is not a whole point label line comes back
-// with its text marked so.
-std::vector<Label> ReadLabels(const std::string& archivePath);
+// with its text marked so. The marks of whole hours ("Wall clock ...") only
+// if asked: they stand wherever an hour strikes during a test.
+std::vector<Label> ReadLabels(const std::string& archivePath, bool hourMarks = false);
 // The frame a label stands at.
 uint32_t LabelFrame(const Label& label, uint32_t rate);
 // The UTC time, in seconds since 1601, of the local date-time with its
