@@ -10,6 +10,25 @@
 
 namespace {
 
+// Empties the small drive G: of what a try before this one left there: the
+// test fills it on purpose, and a try that failed midway leaves it full.
+void EmptySmallDrive() {
+    for (const std::string folder : {"G:\\Harkwell\\", "G:\\"}) {
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                DeleteFileA((folder + found.cFileName).c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA("G:\\Harkwell");
+}
+
 // G: is a small drive that the test run mounts (one test uses it, so that
 // no other fills it meanwhile). Once it is full the recording goes on,
 // saying so, its audio kept on this PC's disk; Close asks nothing more and
@@ -22,8 +41,8 @@ TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPCOrWaitsWhenThatIsFullToo) {
     if (GetFileAttributesA("G:\\") == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no small drive G: (mounting a tmpfs needs root)";
     }
+    EmptySmallDrive();
     const std::string kept = "G:\\window-kept.wav";
-    DeleteFileA(kept.c_str());
     SetUpRecording(kept, 0);
     Press(ID_START);
     ASSERT_TRUE(WaitFor([&] { return Caption().find(", kept on this PC (") != std::string::npos; }))
