@@ -10,9 +10,19 @@
 
 namespace {
 
-// Empties the small drive G: of what a try before this one left there: the
-// test fills it on purpose, and a try that failed midway leaves it full.
+// Empties the small drive G: of what a try before this one left there, and
+// this PC's folder of the audio it kept: the test fills the drive on
+// purpose, and a try that failed midway leaves it full and its audio
+// waiting, which every window after it would name in its caption.
 void EmptySmallDrive() {
+    for (int file = 0; file < 4; file++) {
+        const std::string waiting = WaitingFile("window-kept");
+        if (waiting.empty()) {
+            break;
+        }
+        DeleteFileW(Wide(waiting).c_str());
+        DeleteFileW(Wide(waiting.substr(0, waiting.size() - 4) + ".labels.txt").c_str());
+    }
     for (const std::string folder : {"G:\\Harkwell\\", "G:\\"}) {
         WIN32_FIND_DATAA found;
         const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
