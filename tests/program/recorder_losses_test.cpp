@@ -51,7 +51,16 @@ TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPCOrWaitsWhenThatIsFullToo) {
     if (GetFileAttributesA("G:\\") == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no small drive G: (mounting a tmpfs needs root)";
     }
+    // Audio kept on this PC in a folder of the test's own: another test's
+    // Harkwell would join what waits in the shared one to its archive here.
+    char othersLocal[MAX_PATH] = "";
+    GetEnvironmentVariableA("LOCALAPPDATA", othersLocal, MAX_PATH);
+    for (const char* folder : {"C:\\fulldisk", "C:\\fulldisk\\Local"}) {
+        CreateDirectoryA(folder, nullptr);
+    }
+    SetEnvironmentVariableA("LOCALAPPDATA", "C:\\fulldisk\\Local");
     EmptySmallDrive();
+    ASSERT_NO_FATAL_FAILURE(RelaunchWithLocalData("C:\\fulldisk\\Local"));
     const std::string kept = "G:\\window-kept.wav";
     SetUpRecording(kept, 0);
     Press(ID_START);
@@ -96,6 +105,7 @@ TEST_F(Recorder, FullDiskKeepsTheAudioOnThisPCOrWaitsWhenThatIsFullToo) {
     ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
     DeleteFileA(path.c_str());
     RemoveDirectoryA("G:\\Harkwell");
+    SetEnvironmentVariableA("LOCALAPPDATA", othersLocal);
     ExpectReadBack(copy, 44100, frames);
 }
 
