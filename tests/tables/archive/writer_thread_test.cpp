@@ -72,6 +72,19 @@ void BeginOnThread() {
     StartWriterThread(TestWriter(), 1000);
 }
 
+// The next Start to a.wav, as the window makes it: a join of waiting audio
+// held and the writer idle first, then the archive opened, its timeline
+// started (joining what waits for it), and the writer readied.
+void StartOnceIdle() {
+    Writer& writer = TestWriter();
+    HoldWaitingAudio(writer);
+    WaitUntilWriterIdle();
+    uint32_t foundRate = 0;
+    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
+    StartArchiveTimeline(writer, RATE, "Line In");
+    ReadyWriter(writer, RATE);
+}
+
 // Recordings one after another, each Start the moment the window reads that
 // the save before is done, as a Start kept for after a Stop does: audio
 // queued while the writer writes, labels among it, a pause, the end.
@@ -189,12 +202,7 @@ TEST(WriterThread, AudioWaitingJoinedWhileIdleOrHeldByTheNextStart) {
     Writer& writer = TestWriter();
     for (int outage = 0; outage < 2; outage++) {
         if (outage > 0) {
-            HoldWaitingAudio(writer);
-            WaitUntilWriterIdle();
-            uint32_t foundRate = 0;
-            ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
-            StartArchiveTimeline(writer, RATE, "Line In");
-            ReadyWriter(writer, RATE);
+            ASSERT_NO_FATAL_FAILURE(StartOnceIdle());
         }
         QueueBlocks(10);
         WaitUntilWriterWaits();
@@ -209,12 +217,7 @@ TEST(WriterThread, AudioWaitingJoinedWhileIdleOrHeldByTheNextStart) {
         MoveWriterClock(ARCHIVE_RETRY_MS);
     }
     // The last join is held by a Start of its own, or done before it.
-    HoldWaitingAudio(writer);
-    WaitUntilWriterIdle();
-    uint32_t foundRate = 0;
-    ASSERT_EQ(OpenArchive(writer.archive, "a.wav", RATE, foundRate), ARCHIVE_OK);
-    StartArchiveTimeline(writer, RATE, "Line In");
-    ReadyWriter(writer, RATE);
+    ASSERT_NO_FATAL_FAILURE(StartOnceIdle());
     QueueBlocks(10);
     EndWriting(writer);
     WaitForSave();
